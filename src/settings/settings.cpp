@@ -1,0 +1,416 @@
+#include "settings/settings.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <toml++/toml.h>
+#include <variant>
+
+#include "util/result.hpp"
+#include "util/text.hpp"
+
+extern char** environ;
+
+namespace oak {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A time-out beyond a day is surely a slip, and larger values would overflow
+// the millisecond counts the network client works with.
+constexpr double kMaxSeconds = 86400;
+
+using Member = std::variant<std::string Settings::*, fs::path Settings::*, double Settings::*>;
+
+struct Field {
+  std::string_view name;
+  Member member;
+};
+
+// In the order of kSettingNames.
+const std::array<Field, std::size(kSettingNames)> kFields{{
+    {kSettingNames[0], &Settings::model_server_url},
+    {kSettingNames[1], &Settings::hal_path},
+    {kSettingNames[2], &Settings::start_script_path},
+    {kSettingNames[3], &Settings::stop_script_path},
+    {kSettingNames[4], &Settings::gpio_template_url},
+    {kSettingNames[5], &Settings::connect_timeout_seconds},
+    {kSettingNames[6], &Settings::idle_timeout_seconds},
+}};
+
+const Field* find_field(std::string_view name) {
+  for (const Field& f : kFields)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+std::optional<std::string> env_value(const Environment& env, std::string_view name) {
+  // An empty variable counts as unset, as with XDG_CONFIG_HOME.
+  const auto it = env.find(std::string(name));
+  if (it == env.end() || it->second.empty()) return std::nullopt;
+  return it->second;
+}
+
+fs::path expand_home(const std::string& text, const fs::path& home) {
+  if (text == "~") return home;
+  if (text.size() >= 2 && text[0] == '~' && text[1] == '/') return home / text.substr(2);
+  return fs::path(text);
+}
+
+std::string format_seconds(double seconds) {
+  std::array<char, 64> buf{};
+  const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), seconds);
+  if (ec != std::errc()) return "?";
+  return std::string(buf.data(), end);
+}
+
+std::string backticked(std::string_view name) { return "`" + std::string(name) + "`"; }
+
+// Empty when `seconds` is usable, else what is wrong with it.
+std::optional<std::string> check_seconds(std::string_view name, double seconds) {
+  if (std::isfinite(seconds) && seconds > 0 && seconds <= kMaxSeconds) return std::nullopt;
+  return backticked(name) + " must be greater than 0 and at most " + format_seconds(kMaxSeconds) +
+         " seconds, found " + format_seconds(seconds);
+}
+
+std::optional<double> parse_seconds(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::string_view type_phrase(toml::node_type type) {
+  switch (type) {
+    case toml::node_type::string: return "a string";
+    case toml::node_type::integer: return "an integer";
+    case toml::node_type::floating_point: return "a floating-point number";
+    case toml::node_type::boolean: return "a boolean";
+    case toml::node_type::date: return "a date";
+    case toml::node_type::time: return "a time";
+    case toml::node_type::date_time: return "a date-time";
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "an array";
+    case toml::node_type::none: break;
+  }
+  return "nothing";
+}
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string unknown_key_message(std::string_view key, const toml::node& node) {
+  std::string message = "unknown setting " + backticked(key);
+  if (node.is_table()) return message + " (a table); settings are plain keys, before any [table] header";
+  const Field* closest = nullptr;
+  std::size_t best = 4;  // farther than three edits is not a typo
+  for (const Field& f : kFields) {
+    const std::size_t d = edit_distance(key, f.name);
+    if (d < best) best = d, closest = &f;
+  }
+  if (closest) return message + "; did you mean " + backticked(closest->name) + "?";
+  message += "; known settings are";
+  for (const Field& f : kFields) message += (&f == kFields.data() ? " " : ", ") + std::string(f.name);
+  return message;
+}
+
+// Applies a value given as text (from the environment). Returns what is
+// wrong with it, if anything.
+std::optional<std::string> apply_text(Settings& s, const Field& field, const std::string& text,
+                                      const fs::path& home) {
+  return std::visit(
+      [&](auto member) -> std::optional<std::string> {
+        using T = std::remove_reference_t<decltype(s.*member)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          s.*member = text;
+        } else if constexpr (std::is_same_v<T, fs::path>) {
+          s.*member = expand_home(text, home);
+        } else {
+          const auto seconds = parse_seconds(text);
+          if (!seconds) return backticked(field.name) + " must be a number, found \"" + utf8_lossy(text) + "\"";
+          if (auto wrong = check_seconds(field.name, *seconds)) return wrong;
+          s.*member = *seconds;
+        }
+        return std::nullopt;
+      },
+      field.member);
+}
+
+// Applies a value from the file. Returns what is wrong with it, if anything.
+std::optional<std::string> apply_node(Settings& s, const Field& field, const toml::node& node,
+                                      const fs::path& home) {
+  return std::visit(
+      [&](auto member) -> std::optional<std::string> {
+        using T = std::remove_reference_t<decltype(s.*member)>;
+        if constexpr (std::is_same_v<T, double>) {
+          double seconds = 0;
+          if (const auto* i = node.as_integer()) {
+            seconds = static_cast<double>(i->get());
+          } else if (const auto* f = node.as_floating_point()) {
+            seconds = f->get();
+          } else {
+            return backticked(field.name) + " must be a number, found " + std::string(type_phrase(node.type()));
+          }
+          if (auto wrong = check_seconds(field.name, seconds)) return wrong;
+          s.*member = seconds;
+          return std::nullopt;
+        } else {
+          const auto* str = node.as_string();
+          if (!str)
+            return backticked(field.name) + " must be a string, found " + std::string(type_phrase(node.type()));
+          return apply_text(s, field, str->get(), home);
+        }
+      },
+      field.member);
+}
+
+Result<std::string> read_whole_file(const fs::path& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return Error{std::error_code(errno, std::generic_category()).message()};
+  std::string bytes;
+  std::array<char, 1 << 16> buf;
+  std::size_t n = 0;
+  while ((n = std::fread(buf.data(), 1, buf.size(), file.get())) > 0) bytes.append(buf.data(), n);
+  if (std::ferror(file.get())) return Error{"read error"};
+  return bytes;
+}
+
+struct LineProblem {
+  std::size_t line;
+  std::string what;
+};
+
+// Reads the file's settings into `loaded`, reporting problems by line.
+void load_file(const fs::path& path, const fs::path& home, LoadedSettings& loaded) {
+  const std::string where = path_display(path);
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return;
+  loaded.file_found = true;
+  if (fs::is_directory(status)) {
+    loaded.problems.push_back({where, "is a folder, not a settings file"});
+    return;
+  }
+  auto bytes = read_whole_file(path);
+  if (!bytes) {
+    loaded.problems.push_back({where, "could not be read: " + bytes.error().message});
+    return;
+  }
+
+  toml::table table;
+#if TOML_EXCEPTIONS
+  try {
+    table = toml::parse(std::string_view(*bytes), std::string_view(where));
+  } catch (const toml::parse_error& e) {
+    loaded.problems.push_back({where + ":" + std::to_string(e.source().begin.line),
+                               std::string(e.description()) + "; no setting was read from this file"});
+    return;
+  }
+#else
+  auto parsed = toml::parse(std::string_view(*bytes), std::string_view(where));
+  if (!parsed) {
+    loaded.problems.push_back({where + ":" + std::to_string(parsed.error().source().begin.line),
+                               std::string(parsed.error().description()) + "; no setting was read from this file"});
+    return;
+  }
+  table = std::move(parsed).table();
+#endif
+
+  // The table is ordered by key; problems read best in the file's order.
+  std::vector<LineProblem> found;
+  for (auto&& [key, node] : table) {
+    const std::size_t line = key.source().begin.line;
+    const Field* field = find_field(key.str());
+    if (!field) {
+      found.push_back({line, unknown_key_message(key.str(), node)});
+      continue;
+    }
+    if (auto wrong = apply_node(loaded.settings, *field, node, home)) {
+      found.push_back({line, *wrong});
+      continue;
+    }
+    loaded.sources[std::string(field->name)] = SettingSource::file;
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const LineProblem& a, const LineProblem& b) { return a.line < b.line; });
+  for (auto& p : found) loaded.problems.push_back({where + ":" + std::to_string(p.line), std::move(p.what)});
+}
+
+std::string toml_string(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (const char ch : utf8_lossy(text)) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string_view source_name(SettingSource source) {
+  switch (source) {
+    case SettingSource::file: return "file";
+    case SettingSource::environment: return "environment";
+    case SettingSource::default_value: break;
+  }
+  return "default";
+}
+
+}  // namespace
+
+bool LoadedSettings::was_supplied(std::string_view name) const {
+  return std::find(supplied.begin(), supplied.end(), name) != supplied.end();
+}
+
+SettingSource LoadedSettings::source_of(std::string_view name) const {
+  const auto it = sources.find(name);
+  return it == sources.end() ? SettingSource::default_value : it->second;
+}
+
+Settings default_settings(const fs::path& home) {
+  Settings s;
+  s.model_server_url = "http://127.0.0.1:8000";
+  s.hal_path = home / "corvane_riscv_hal" / "riscv_hal";
+  s.start_script_path = home / "Desktop" / "riscv.sh";
+  s.stop_script_path = home / "Desktop" / "cleanup_flash_debug.sh";
+  s.gpio_template_url = "";
+  s.connect_timeout_seconds = 10;
+  s.idle_timeout_seconds = 120;
+  return s;
+}
+
+fs::path home_directory(const Environment& env) {
+  if (auto home = env_value(env, "HOME")) return fs::path(*home);
+  std::array<char, 4096> buf{};
+  passwd entry{};
+  passwd* result = nullptr;
+  if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir)
+    return fs::path(result->pw_dir);
+  return {};
+}
+
+fs::path settings_file_path(const Environment& env) {
+  const fs::path home = home_directory(env);
+  if (auto explicit_file = env_value(env, kSettingsFileVariable)) return expand_home(*explicit_file, home);
+#ifdef __APPLE__
+  return home / "Library" / "Application Support" / "OAKBENCH" / "settings.toml";
+#else
+  // A relative XDG_CONFIG_HOME is invalid and must be ignored.
+  if (auto xdg = env_value(env, "XDG_CONFIG_HOME"); xdg && fs::path(*xdg).is_absolute())
+    return fs::path(*xdg) / "oakbench" / "settings.toml";
+  return home / ".config" / "oakbench" / "settings.toml";
+#endif
+}
+
+std::string environment_variable_for(std::string_view name) {
+  std::string var = "OAKBENCH_";
+  for (const char c : name) var += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return var;
+}
+
+LoadedSettings load_settings(const Environment& env) {
+  const fs::path home = home_directory(env);
+  LoadedSettings loaded;
+  loaded.settings = default_settings(home);
+  loaded.file = settings_file_path(env);
+  load_file(loaded.file, home, loaded);
+  // The user named this file; not finding it is worth saying.
+  if (!loaded.file_found && env_value(env, kSettingsFileVariable))
+    loaded.problems.push_back({path_display(loaded.file), "settings file not found (named by " +
+                                                              std::string(kSettingsFileVariable) + ")"});
+
+  for (const Field& field : kFields) {
+    const std::string var = environment_variable_for(field.name);
+    const auto text = env_value(env, var);
+    if (!text) continue;
+    if (auto wrong = apply_text(loaded.settings, field, *text, home)) {
+      loaded.problems.push_back({var, *wrong});
+      continue;
+    }
+    loaded.sources[std::string(field.name)] = SettingSource::environment;
+  }
+
+  for (const Field& field : kFields)
+    if (loaded.sources.count(field.name)) loaded.supplied.emplace_back(field.name);
+  return loaded;
+}
+
+Environment process_environment() {
+  Environment env;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text(*entry);
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos) continue;
+    env.emplace(std::string(text.substr(0, eq)), std::string(text.substr(eq + 1)));
+  }
+  return env;
+}
+
+std::string describe(const SettingsProblem& problem) {
+  if (problem.where.empty()) return problem.what;
+  return problem.where + ": " + problem.what;
+}
+
+std::vector<std::pair<std::string, std::string>> settings_rows(const Settings& settings) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const Field& field : kFields) {
+    std::string value = std::visit(
+        [&](auto member) -> std::string {
+          using T = std::remove_cvref_t<decltype(settings.*member)>;
+          if constexpr (std::is_same_v<T, std::string>) return utf8_lossy(settings.*member);
+          else if constexpr (std::is_same_v<T, fs::path>) return path_display(settings.*member);
+          else return format_seconds(settings.*member);
+        },
+        field.member);
+    rows.emplace_back(std::string(field.name), std::move(value));
+  }
+  return rows;
+}
+
+std::string effective_settings_toml(const LoadedSettings& loaded) {
+  std::string out = "# settings file: " + path_display(loaded.file) + (loaded.file_found ? "" : " (not found)") + "\n";
+  const auto rows = settings_rows(loaded.settings);
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    const bool number = std::holds_alternative<double Settings::*>(kFields[i].member);
+    out += rows[i].first + " = " + (number ? rows[i].second : toml_string(rows[i].second)) + "  # " +
+           std::string(source_name(loaded.source_of(kFields[i].name))) + "\n";
+  }
+  for (const auto& problem : loaded.problems) out += "# problem: " + describe(problem) + "\n";
+  return out;
+}
+
+}  // namespace oak

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace oak {
+
+// Values a user's installation supplies. Defaults are filled in by
+// default_settings(); a TOML file and OAKBENCH_<NAME> environment variables
+// override them in that order.
+struct Settings {
+  std::string model_server_url;
+  std::filesystem::path hal_path;
+  std::filesystem::path start_script_path;
+  std::filesystem::path stop_script_path;
+  std::string gpio_template_url;
+  double connect_timeout_seconds = 10;
+  double idle_timeout_seconds = 120;
+};
+
+// Setting names in display order; they are also the file's keys.
+inline constexpr std::string_view kSettingNames[] = {
+    "model_server_url",  "hal_path",          "start_script_path",    "stop_script_path",
+    "gpio_template_url", "connect_timeout_seconds", "idle_timeout_seconds",
+};
+
+// Names the settings file explicitly, bypassing the platform's folder.
+inline constexpr std::string_view kSettingsFileVariable = "OAKBENCH_SETTINGS_FILE";
+
+struct SettingsProblem {
+  std::string where;  // "/home/u/.config/oakbench/settings.toml:3" or "OAKBENCH_IDLE_TIMEOUT_SECONDS"
+  std::string what;
+};
+
+enum class SettingSource { default_value, file, environment };
+
+struct LoadedSettings {
+  Settings settings;
+  std::vector<SettingsProblem> problems;
+  // Names the user supplied (from the file or the environment), so callers
+  // can tell a default from a choice.
+  std::vector<std::string> supplied;
+  // The settings file that was consulted, and whether it existed.
+  std::filesystem::path file;
+  bool file_found = false;
+
+  bool was_supplied(std::string_view name) const;
+  // Where the effective value of `name` came from.
+  SettingSource source_of(std::string_view name) const;
+
+  // Only the layer that supplied each name last; `supplied` lists the same names.
+  std::map<std::string, SettingSource, std::less<>> sources;
+};
+
+using Environment = std::map<std::string, std::string>;
+
+Settings default_settings(const std::filesystem::path& home);
+
+// $HOME if set, else the user database's home folder; empty if neither.
+std::filesystem::path home_directory(const Environment& env);
+
+// Where the settings file lives on this platform, given the environment.
+std::filesystem::path settings_file_path(const Environment& env);
+
+LoadedSettings load_settings(const Environment& env);
+
+// The process's own environment, as a map.
+Environment process_environment();
+
+// "OAKBENCH_" and the upper-cased name.
+std::string environment_variable_for(std::string_view name);
+
+// One line per problem, for standard error and the status line.
+std::string describe(const SettingsProblem& problem);
+
+// Name/value pairs in display order, for the settings panel.
+std::vector<std::pair<std::string, std::string>> settings_rows(const Settings& settings);
+
+// The effective settings as TOML lines `name = value  # <source>`, source
+// being "default", "file" or "environment", preceded by a comment naming the
+// file and followed by one comment per problem.
+std::string effective_settings_toml(const LoadedSettings& loaded);
+
+}  // namespace oak
