@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace oak {
+
+// The code of a model's answer: the first block fenced as Rust, else the
+// first fenced block, else the whole answer; trimmed of Unicode white space.
+// A hand scanner that gives the same results as the leftmost-first searches
+//   (?s)```rust\s*(.*?)```   and   (?s)```*\s*(.*?)```
+// tried in that order.
+std::string extract_code_block(std::string_view answer);
+
+}  // namespace oak

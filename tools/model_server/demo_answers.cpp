@@ -1,0 +1,59 @@
+#include "demo_answers.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <set>
+
+namespace oak::model_server {
+namespace {
+
+#include "demo_programs.inc"  // blink_rs, counter_rs, hello_rs: the files of demo/
+
+struct DemoProgram {
+  std::string_view title;
+  std::string_view source;
+  std::array<std::string_view, 6> words;  // any of them in the prompt picks it
+};
+
+constexpr std::array<DemoProgram, 2> kChosenByWords{{
+    {"an LED blink for the board", blink_rs, {"blink", "blinky", "blinking", "led", "leds", "light"}},
+    {"a counting loop for the host computer", counter_rs,
+     {"count", "counter", "counting", "counts", "loop", "loops"}},
+}};
+constexpr DemoProgram kFallback{"a hello-world for the host computer", hello_rs, {}};
+
+std::set<std::string> lower_case_words(std::string_view text) {
+  std::set<std::string> words;
+  std::string word;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c)) {
+      word += static_cast<char>(std::tolower(c));
+    } else if (!word.empty()) {
+      words.insert(std::move(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.insert(std::move(word));
+  return words;
+}
+
+}  // namespace
+
+std::string demo_answer(std::string_view prompt) {
+  const std::set<std::string> words = lower_case_words(prompt);
+  const DemoProgram* chosen = &kFallback;
+  for (const DemoProgram& program : kChosenByWords) {
+    const bool named = std::any_of(program.words.begin(), program.words.end(),
+                                   [&](std::string_view w) { return !w.empty() && words.contains(std::string(w)); });
+    if (named) {
+      chosen = &program;
+      break;
+    }
+  }
+  return "Demo answer from the OAKBENCH example server (no model behind it): " + std::string(chosen->title) +
+         ".\n```rust\n" + std::string(chosen->source) + "```\n";
+}
+
+}  // namespace oak::model_server

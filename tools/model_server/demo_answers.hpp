@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace oak::model_server {
+
+// A labelled example answer chosen by the words of the prompt: an LED blink
+// for the board, a counting loop, or a hello-world. Prose line, then the
+// program fenced as Rust.
+std::string demo_answer(std::string_view prompt);
+
+}  // namespace oak::model_server
