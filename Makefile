@@ -1,0 +1,29 @@
+# The two commands of the README: `make run` and `make test`.
+PRESET ?= default
+JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
+ARGS ?=
+
+.PHONY: all setup configure build run test bench clean
+
+all: build
+
+setup:
+	@bash scripts/setup.sh
+
+configure: setup
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	@bash scripts/run.sh $(ARGS)
+
+test: build
+	@ctest --preset $(PRESET)
+
+bench: build
+	@bash scripts/bench.sh
+
+clean:
+	@rm -rf build build-debug

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what OAKBENCH needs to build, run and test. Idempotent: quick when
+# everything is already present.
+set -euo pipefail
+
+debian_packages=(
+  g++ cmake make ninja-build pkg-config dpkg-dev
+  libglfw3-dev libgl-dev libfreetype-dev libfontconfig-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libonig-dev libasio-dev
+  libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core fonts-noto-color-emoji
+  xvfb xauth libgl1-mesa-dri x11-utils x11-apps netpbm
+)
+
+brew_packages="cmake pkg-config glfw freetype fontconfig curl nlohmann-json oniguruma asio tomlplusplus googletest google-benchmark"
+
+case "$(uname -s)" in
+  Darwin)
+    echo "On macOS install the dependencies with Homebrew:"
+    echo "  brew install $brew_packages"
+    echo "and the Rust tool chain with rustup (cargo, rustfmt, cargo-generate)."
+    exit 0
+    ;;
+esac
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "setup: this script knows Debian 12 and macOS; install the equivalents of: ${debian_packages[*]}" >&2
+  exit 1
+fi
+
+missing=()
+for p in "${debian_packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,41 @@
+#include "app/my_app.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "highlight/syntax_set.hpp"
+#include "highlight/theme.hpp"
+
+namespace oak {
+namespace {
+
+std::filesystem::path working_directory() {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  return ec ? std::filesystem::path() : cwd;
+}
+
+}  // namespace
+
+MyApp::MyApp(Settings app_settings)
+    : syntax_set(hl::SyntaxSet::load_builtin()),
+      theme(hl::Theme::load_builtin("base16-ocean.dark")),
+      current_folder(working_directory()),
+      settings(std::move(app_settings)) {
+  if (!syntax_set || !theme) {
+    // The grammars and theme are compiled in; missing ones are a build fault.
+    std::fputs("Error: the built-in highlighting grammars or theme could not be loaded\n", stderr);
+    std::abort();
+  }
+}
+
+MyApp::~MyApp() {
+  // Request tasks still running are abandoned with the window: the flag
+  // makes one that waits on the network give up within about a second.
+  codegen_abort->store(true);
+  runtime.stop();
+  runtime.join();
+}
+
+}  // namespace oak

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <asio/thread_pool.hpp>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/gui_context.hpp"
+#include "settings/settings.hpp"
+#include "util/shared_cell.hpp"
+
+namespace oak {
+
+namespace hl {
+class SyntaxSet;
+class Theme;
+}  // namespace hl
+
+namespace build {
+struct CargoJob;
+}  // namespace build
+
+// One editor tab: the path it was opened under and its buffer text.
+struct Tab {
+  std::filesystem::path path;
+  std::string text;
+};
+
+// The pending new-file / new-folder / rename operation of the tree's menus.
+struct FileOpState {
+  std::optional<std::filesystem::path> target;
+  std::optional<std::string> op;  // "new_file", "new_folder" or "rename"
+  std::string input;
+
+  bool pending() const { return target.has_value() && op.has_value(); }
+};
+
+// What the output view remembers between frames: the text it last laid
+// out, so the log is measured only when it changes.
+struct OutputViewState {
+  std::string shown_text;
+  bool measured = false;
+  float text_width = 0;
+  float text_height = 0;
+};
+
+// The one application state. Shared cells are touched by workers; every
+// other field belongs to the GUI thread.
+class MyApp {
+ public:
+  // `settings` come from the user's installation (see settings/).
+  explicit MyApp(Settings settings = {});
+  ~MyApp();
+  MyApp(const MyApp&) = delete;
+  MyApp& operator=(const MyApp&) = delete;
+
+  // --- Owning fields, in declaration order -------------------------------
+  std::string prompt;
+  SharedCell<std::string> output;
+  SharedCell<bool> busy{false};
+  asio::thread_pool runtime;
+  SharedCell<std::string> status{std::string("Idle")};
+  SharedCell<FileOpState> file_op;
+  std::vector<Tab> open_tabs;
+  std::shared_ptr<const hl::SyntaxSet> syntax_set;
+  std::shared_ptr<const hl::Theme> theme;
+  SharedCell<std::vector<std::filesystem::path>> open_folders;
+  std::filesystem::path current_folder;
+  std::string gpio_project_name = "gpio_project";
+  std::string gpio_pin = "pin22";
+
+  // --- Plain fields ------------------------------------------------------
+  std::optional<std::size_t> active_tab;
+  bool dark_theme = true;
+  bool auto_scroll = true;
+  bool prompt_focused = false;
+  bool show_terminal = true;
+  bool show_gpio_dialog = false;
+  bool board_running = false;
+
+  Settings settings;
+  OutputViewState output_view;
+
+  // --- Frame (drawing code, app/ui) ---------------------------------------
+  // One whole frame: fonts (first frame), the toolkit's frame, every panel,
+  // then the toolkit's draw data, ready for the backend to render.
+  void update(const GuiContextHandle& ctx, const FrameHandle& frame);
+
+  // --- Code generation (codegen/) -----------------------------------------
+  void run_task(const GuiContextHandle& ctx);
+  // Set when the application closes, so that a request waiting on the
+  // network gives up instead of holding the close.
+  std::shared_ptr<std::atomic<bool>> codegen_abort = std::make_shared<std::atomic<bool>>(false);
+
+  // --- Build (build/) -----------------------------------------------------
+  void run_project(const GuiContextHandle& ctx, const std::filesystem::path& path);
+  // Ends the running cargo process and everything it started; the log then
+  // shows its output so far and "⏹ Stopped.".
+  void stop_project();
+  // From run_project until its worker has left the result in the log.
+  bool project_running() const;
+  std::shared_ptr<build::CargoJob> cargo_job;  // the latest run
+
+  // --- Project tooling (tooling/) -----------------------------------------
+  std::optional<std::string> format_rust_code(const std::string& text) const;
+  void regenerate_project_files(const std::string& saved_text, const std::filesystem::path& source_path);
+};
+
+}  // namespace oak

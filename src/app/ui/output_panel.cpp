@@ -1,0 +1,44 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/my_app.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/panels.hpp"
+
+namespace oak::ui {
+
+void draw_output_panel(MyApp& app) {
+  heading("🖥 Terminal Output");
+  const float button_width = ImGui::CalcTextSize("❌").x + ImGui::GetStyle().FramePadding.x * 2;
+  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - button_width));
+  if (ImGui::Button("❌")) app.show_terminal = false;
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Close Terminal");
+
+  std::string log = app.output.get();
+  OutputViewState& view = app.output_view;
+  const bool changed = !view.measured || log != view.shown_text;
+
+  ImGui::BeginChild("terminal_output_scroll", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
+  ImGui::PushFont(font(FontRole::Mono));
+  if (changed) {
+    const ImVec2 text = ImGui::CalcTextSize(log.data(), log.data() + log.size());
+    view.text_width = text.x;
+    view.text_height = text.y;
+    view.shown_text = log;
+    view.measured = true;
+  }
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  const ImVec2 size(std::max(avail.x, view.text_width + pad.x * 2 + 8),
+                    std::max(avail.y, view.text_height + pad.y * 2 + ImGui::GetTextLineHeight()));
+  // The view works on a copy: selecting and copying work, edits never reach the log.
+  ImGui::InputTextMultiline("##output", log.data(), log.size() + 1, size,
+                            ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_AllowTabInput);
+  ImGui::PopFont();
+  if (changed && app.auto_scroll) ImGui::SetScrollHereY(1.0f);
+  ImGui::EndChild();
+}
+
+}  // namespace oak::ui

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/gui_context.hpp"
+#include "util/shared_cell.hpp"
+
+#include <string>
+
+namespace oak {
+class MyApp;
+}
+
+namespace oak::ui {
+
+// Bottom panel: the output log, read-only, with its close button.
+void draw_output_panel(MyApp& app);
+
+// Right panel: theme, auto-scroll, status and the settings in effect.
+void draw_settings_panel(MyApp& app);
+
+// A heading in the heading font.
+void heading(const char* text);
+
+// Plain text that headless tests can find by its text.
+void label(const char* text);
+
+}  // namespace oak::ui

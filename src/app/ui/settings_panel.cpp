@@ -1,0 +1,34 @@
+#include <imgui.h>
+
+#include <string>
+
+#include "app/my_app.hpp"
+#include "app/ui/panels.hpp"
+#include "app/ui/visuals.hpp"
+
+namespace oak::ui {
+
+void draw_settings_panel(MyApp& app) {
+  heading("⚙️ Settings");
+  if (ImGui::Checkbox("Dark Theme", &app.dark_theme)) install_visuals(app.dark_theme);
+  ImGui::Checkbox("Auto-Scroll Output", &app.auto_scroll);
+
+  const std::string status = "Status: " + app.status.get();
+  ImGui::PushTextWrapPos(0.0f);
+  label(status.c_str());
+  ImGui::PopTextWrapPos();
+
+  ImGui::Spacing();
+  ImGui::Separator();
+  ImGui::TextDisabled("In effect (settings.toml, OAKBENCH_*):");
+  ImGui::PushTextWrapPos(0.0f);
+  for (const auto& [name, value] : settings_rows(app.settings)) {
+    ImGui::TextDisabled("%s", name.c_str());
+    ImGui::Indent();
+    ImGui::TextUnformatted(value.empty() ? "(not set)" : value.c_str());
+    ImGui::Unindent();
+  }
+  ImGui::PopTextWrapPos();
+}
+
+}  // namespace oak::ui

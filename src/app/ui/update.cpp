@@ -1,0 +1,76 @@
+#include <imgui.h>
+
+#include <cmath>
+#include <mutex>
+
+#include "app/my_app.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/panel_layout.hpp"
+#include "app/ui/panels.hpp"
+#include "app/ui/visuals.hpp"
+
+namespace oak {
+namespace {
+
+constexpr float kLeftDefaultWidth = 200.0f;
+constexpr float kRightDefaultWidth = 240.0f;
+constexpr float kBottomDefaultHeight = 220.0f;
+constexpr float kMinPanel = 60.0f;
+
+void pointer_blink(const GuiContextHandle& ctx) {
+  ctx->request_repaint();
+  const double phase = std::fmod(ImGui::GetTime(), 1.0);
+  ImGui::SetMouseCursor(phase < 0.5 ? ImGuiMouseCursor_TextInput : ImGuiMouseCursor_Arrow);
+}
+
+}  // namespace
+
+void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
+  // The atlas may only change outside the toolkit's frame.
+  static std::once_flag fonts_once;
+  std::call_once(fonts_once, [] { ui::configure_fonts(ImGui::GetIO()); });
+  if (frame.begin_backend_frame) frame.begin_backend_frame();
+  ImGui::NewFrame();
+
+  ui::install_visuals(dark_theme);
+  if (prompt_focused) pointer_blink(ctx);
+
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  float& left_width = ui::remembered_size("file_tree", kLeftDefaultWidth);
+  float& right_width = ui::remembered_size("settings_panel", kRightDefaultWidth);
+  float& bottom_height = ui::remembered_size("terminal_output", kBottomDefaultHeight);
+  const float top_height = ImGui::GetFrameHeight() + ImGui::GetStyle().WindowPadding.y;
+  const ui::PanelRects rects = ui::layout_panels(
+      display, {top_height, left_width, right_width, show_terminal ? bottom_height : 0.0f});
+
+  ui::begin_panel("top_panel", rects.top, ImGuiWindowFlags_MenuBar);
+  ui::end_panel();
+
+  ui::begin_panel("file_tree", rects.left);
+  ui::end_panel();
+
+  ui::begin_panel("settings_panel", rects.right);
+  ui::draw_settings_panel(*this);
+  ui::end_panel();
+
+  // The central panel is shortened by the output panel rather than covered.
+  ui::begin_panel("central_panel", rects.central);
+  ui::end_panel();
+
+  if (show_terminal) {
+    ui::begin_panel("terminal_output", rects.bottom);
+    ui::draw_output_panel(*this);
+    ui::end_panel();
+  }
+
+  const float half = display.x / 2;
+  ui::resize_handle("##file_tree_edge", rects.left, ui::Edge::Right, left_width, kMinPanel, half);
+  ui::resize_handle("##settings_panel_edge", rects.right, ui::Edge::Left, right_width, kMinPanel, half);
+  if (show_terminal)
+    ui::resize_handle("##terminal_output_edge", rects.bottom, ui::Edge::Top, bottom_height, kMinPanel,
+                      display.y - top_height - kMinPanel);
+
+  ImGui::Render();
+}
+
+}  // namespace oak

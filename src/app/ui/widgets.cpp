@@ -1,0 +1,22 @@
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/ui/fonts.hpp"
+#include "app/ui/panels.hpp"
+
+namespace oak::ui {
+
+void label(const char* text) {
+  ImGui::TextUnformatted(text);
+  // Text has no id of its own; give the test hooks one made from the text.
+  [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();
+  IMGUI_TEST_ENGINE_ITEM_INFO(ImGui::GetID(text), text, 0);
+}
+
+void heading(const char* text) {
+  ImGui::PushFont(font(FontRole::Heading));
+  label(text);
+  ImGui::PopFont();
+}
+
+}  // namespace oak::ui

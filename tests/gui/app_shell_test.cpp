@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/my_app.hpp"
+#include "support/gui/harness.hpp"
+
+namespace oak {
+namespace {
+
+using testing::GuiHarness;
+
+bool has_window(const GuiHarness& h, const std::string& name) {
+  const auto names = h.windows();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST(AppShell, DrawsTheFivePanelsWithTheirIds) {
+  MyApp app;
+  GuiHarness h(app);
+  h.frames(2);
+  for (const char* id : {"top_panel", "file_tree", "settings_panel", "central_panel", "terminal_output"})
+    EXPECT_TRUE(has_window(h, id)) << id;
+  const ImGuiWindow* left = ImGui::FindWindowByName("file_tree");
+  ASSERT_NE(left, nullptr);
+  EXPECT_FLOAT_EQ(left->Size.x, 200.0f);
+}
+
+TEST(AppShell, ShowsTheSettingsPanelAndIdleStatusAfterStartUp) {
+  MyApp app;
+  GuiHarness h(app);
+  h.frames(2);
+  for (const char* label : {"⚙️ Settings", "Dark Theme", "Auto-Scroll Output", "Status: Idle",
+                            "🖥 Terminal Output", "❌"})
+    EXPECT_TRUE(h.exists(label)) << label;
+}
+
+TEST(AppShell, UntickingDarkThemeGivesLightVisualsInTheSameFrame) {
+  MyApp app;
+  GuiHarness h(app);
+  h.frames(2);
+  const ImVec4 dark_bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  h.click("Dark Theme");
+  EXPECT_FALSE(app.dark_theme);
+  const ImVec4 light_bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  EXPECT_GT(light_bg.x, 0.9f);
+  EXPECT_LT(dark_bg.x, 0.2f);
+}
+
+TEST(AppShell, CloseButtonHidesTheOutputPanelAndKeepsTheLog) {
+  MyApp app;
+  app.output.set("build log");
+  GuiHarness h(app);
+  h.frames(2);
+  h.click("❌");
+  EXPECT_FALSE(app.show_terminal);
+  h.frame();
+  EXPECT_FALSE(has_window(h, "terminal_output"));
+  EXPECT_FALSE(h.exists("🖥 Terminal Output"));
+  EXPECT_EQ(app.output.get(), "build log");
+}
+
+TEST(AppShell, TypingIntoTheOutputViewLeavesTheLogUnchanged) {
+  MyApp app;
+  app.output.set("line one\nline two\n");
+  GuiHarness h(app);
+  h.frames(2);
+  h.click("##output");
+  h.type("xyz");
+  h.press(ImGuiKey_Backspace);
+  h.press(ImGuiKey_Enter);
+  h.frame();
+  EXPECT_EQ(app.output.get(), "line one\nline two\n");
+}
+
+}  // namespace
+}  // namespace oak

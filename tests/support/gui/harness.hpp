@@ -1,0 +1,87 @@
+#pragma once
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/gui_context.hpp"
+
+namespace oak {
+class MyApp;
+}
+
+namespace oak::testing {
+
+// One widget as the toolkit's test hooks saw it in the last frame.
+struct SeenItem {
+  ImGuiID id = 0;
+  std::string label;   // the label as drawn, "##" suffix included
+  std::string window;  // name of the window it was drawn in
+  ImRect rect;
+  ImGuiItemStatusFlags flags = 0;
+};
+
+// Drives the real MyApp::update in an ImGui context without a window:
+// simulated mouse, keys and text, widgets found by label.
+class GuiHarness {
+ public:
+  explicit GuiHarness(MyApp& app, ImVec2 display = ImVec2(1280, 800));
+  ~GuiHarness();
+  GuiHarness(const GuiHarness&) = delete;
+  GuiHarness& operator=(const GuiHarness&) = delete;
+
+  // Runs one frame (or n) of the real update.
+  void frame();
+  void frames(int n);
+
+  // Widgets seen in the last frame whose label (with any "##..." part
+  // removed) equals `label`. find() fails the test when there is not
+  // exactly one.
+  std::vector<SeenItem> find_all(std::string_view label) const;
+  std::optional<SeenItem> find(std::string_view label) const;
+  bool exists(std::string_view label) const;
+  // Names of the windows drawn in the last frame.
+  std::vector<std::string> windows() const;
+
+  // Mouse: moves over the widget's centre, presses and releases over two
+  // frames, then runs one more frame so its action shows.
+  void click(std::string_view label, int button = 0);
+  void right_click(std::string_view label) { click(label, 1); }
+  void double_click(std::string_view label);
+  void click_at(ImVec2 pos, int button = 0);
+  void move_mouse(ImVec2 pos);
+  void hover(std::string_view label);
+
+  // Keyboard: text arrives as characters, keys by the toolkit's key names.
+  void type(std::string_view utf8);
+  void press(ImGuiKey key, bool ctrl = false, bool shift = false);
+  // A key given by its native code (letters: the upper-case ASCII code).
+  void press_native(int native_key, bool ctrl = false, bool shift = false);
+
+  const GuiContextHandle& gui() const { return gui_; }
+  ImGuiContext* context() const { return context_; }
+  MyApp& app() { return app_; }
+  // The text the harness's clipboard holds.
+  std::string& clipboard() { return clipboard_; }
+
+  // Called by the test-engine hooks.
+  void record(ImGuiID id, const ImRect& rect);
+  void record_info(ImGuiID id, const char* label, ImGuiItemStatusFlags flags);
+
+ private:
+  void set_key(int native, bool down);
+
+  MyApp& app_;
+  GuiContextHandle gui_;
+  ImGuiContext* context_ = nullptr;
+  std::vector<SeenItem> current_, last_;
+  std::string clipboard_;
+  double time_ = 0.0;
+};
+
+}  // namespace oak::testing
