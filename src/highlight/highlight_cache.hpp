@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlight/highlighter.hpp"
+
+namespace oak::hl {
+
+// Highlighting of one buffer, remembered line by line, so that drawing an
+// unchanged buffer costs a comparison and an edit re-highlights only from the
+// first changed line until the parse state meets the remembered one again.
+//
+// update(text) always returns exactly what highlight_text(text) would (one
+// entry per line of split_lines(text)); only the work differs. Typical use
+// by an editor, once per frame:
+//
+//   hl::HighlightCache cache(*syntax_set->find_by_extension("rs"), *theme);
+//   for (const auto& line : cache.update(buffer)) {
+//     for (const auto& span : line.spans)
+//       draw(buffer.substr(line.offset + span.begin, span.end - span.begin), span.foreground);
+//   }
+//
+// Grammar and theme must outlive the cache. GUI thread only.
+class HighlightCache {
+ public:
+  struct Line {
+    std::size_t offset = 0;  // of the line's first byte in the text
+    std::size_t length = 0;  // bytes, line ending included
+    LineSpans spans;         // offsets within the line
+  };
+
+  HighlightCache(const Grammar& grammar, const Theme& theme);
+
+  // Brings the cache up to `text` and returns the lines. The reference stays
+  // valid until the next call.
+  const std::vector<Line>& update(std::string_view text);
+  const std::vector<Line>& lines() const { return lines_; }
+
+  // How many lines the last update highlighted (0 when nothing changed).
+  std::size_t rehighlighted() const { return rehighlighted_; }
+
+  // Forgets everything; the next update highlights the whole text.
+  void clear();
+
+ private:
+  struct Memo {
+    std::string text;
+    RuleStack in;
+    RuleStack out;
+    bool first = false;
+  };
+
+  Highlighter highlighter_;
+  std::vector<Line> lines_;
+  std::vector<Memo> memo_;  // parallel to lines_
+  std::vector<std::string_view> scratch_;
+  std::size_t rehighlighted_ = 0;
+};
+
+}  // namespace oak::hl

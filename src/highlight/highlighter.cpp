@@ -1,0 +1,81 @@
+#include "highlight/highlighter.hpp"
+
+#include <cstring>
+
+namespace oak::hl {
+
+Highlighter::Highlighter(const Grammar& grammar, const Theme& theme) : tokenizer_(grammar), theme_(theme) {}
+
+Rgba Highlighter::colour_of(PathId scopes) {
+  if (scopes >= colours_.size()) {
+    colours_.resize(tokenizer_.scopes().path_count());
+    colour_known_.resize(tokenizer_.scopes().path_count(), false);
+  }
+  if (!colour_known_[scopes]) {
+    colours_[scopes] = theme_.foreground_for(tokenizer_.scopes().scopes(scopes));
+    colour_known_[scopes] = true;
+  }
+  return colours_[scopes];
+}
+
+LineSpans Highlighter::unstyled(std::string_view line) const {
+  if (line.empty()) return {};
+  return {StyledSpan{0, line.size(), theme_.default_foreground()}};
+}
+
+Result<HighlightedLine> Highlighter::highlight_line(std::string_view line, const RuleStack& state,
+                                                    bool first_line) {
+  auto tokens = tokenizer_.tokenize_line(line, state, first_line);
+  if (!tokens) return tokens.error();
+  HighlightedLine out;
+  out.state = std::move(tokens.value().state);
+  const auto& list = tokens.value().tokens;
+  out.spans.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::size_t end = i + 1 < list.size() ? list[i + 1].begin : line.size();
+    Rgba colour = colour_of(list[i].scopes);
+    if (!out.spans.empty() && out.spans.back().foreground == colour) {
+      out.spans.back().end = end;
+    } else {
+      out.spans.push_back(StyledSpan{list[i].begin, end, colour});
+    }
+  }
+  return out;
+}
+
+void split_lines(std::string_view text, std::vector<std::string_view>& out) {
+  out.clear();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const void* nl = std::memchr(text.data() + start, '\n', text.size() - start);
+    std::size_t end = nl == nullptr ? text.size() : static_cast<const char*>(nl) - text.data() + 1;
+    out.push_back(text.substr(start, end - start));
+    start = end;
+  }
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  split_lines(text, out);
+  return out;
+}
+
+std::vector<LineSpans> highlight_text(std::string_view text, const Grammar& grammar, const Theme& theme) {
+  Highlighter highlighter(grammar, theme);
+  RuleStack state = highlighter.initial_state();
+  std::vector<LineSpans> out;
+  bool first = true;
+  for (std::string_view line : split_lines(text)) {
+    auto result = highlighter.highlight_line(line, state, first);
+    if (result) {
+      out.push_back(std::move(result.value().spans));
+      state = std::move(result.value().state);
+    } else {
+      out.push_back(highlighter.unstyled(line));
+    }
+    first = false;
+  }
+  return out;
+}
+
+}  // namespace oak::hl
