@@ -1,6 +1,8 @@
 #include "highlight_scopes.hpp"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "highlight/highlighter.hpp"
 #include "highlight/tokenizer.hpp"
@@ -69,6 +71,14 @@ bool has_scope(const hl::Grammar& grammar, std::string_view text, std::string_vi
     if (before == ' ' && (after == ' ' || after == '.')) return true;
   }
   return false;
+}
+
+std::string read_fixture(std::string_view name) {
+  std::ifstream in(std::string(OAKBENCH_SOURCE_DIR) + "/tests/unit/highlight/fixtures/" + std::string(name),
+                   std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
 }
 
 }  // namespace oak::testing

@@ -23,4 +23,7 @@ std::string common_scopes(const hl::Grammar& grammar, std::string_view text, std
 bool has_scope(const hl::Grammar& grammar, std::string_view text, std::string_view needle, std::string_view scope,
                int occurrence = 0);
 
+// A file of tests/unit/highlight/fixtures/, whole; empty if it cannot be read.
+std::string read_fixture(std::string_view name);
+
 }  // namespace oak::testing
