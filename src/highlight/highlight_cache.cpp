@@ -1,73 +1,119 @@
 #include "highlight/highlight_cache.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace oak::hl {
+namespace {
+
+constexpr std::size_t kBlock = 4096;
+
+// Bytes at the start of `a` and `b` that are equal; block-wise so that a
+// large unchanged text is compared at memcmp speed.
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+  std::size_t limit = std::min(a.size(), b.size());
+  std::size_t n = 0;
+  while (n + kBlock <= limit && std::memcmp(a.data() + n, b.data() + n, kBlock) == 0) n += kBlock;
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
+
+// Equal bytes at the ends of `a` and `b`, at most `limit`.
+std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t limit) {
+  std::size_t n = 0;
+  while (n + kBlock <= limit &&
+         std::memcmp(a.data() + a.size() - n - kBlock, b.data() + b.size() - n - kBlock, kBlock) == 0) {
+    n += kBlock;
+  }
+  while (n < limit && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+  return n;
+}
+
+}  // namespace
 
 HighlightCache::HighlightCache(const Grammar& grammar, const Theme& theme) : highlighter_(grammar, theme) {}
 
 void HighlightCache::clear() {
+  text_.clear();
   lines_.clear();
   memo_.clear();
   rehighlighted_ = 0;
 }
 
 const std::vector<HighlightCache::Line>& HighlightCache::update(std::string_view text) {
-  split_lines(text, scratch_);
-  const auto& now = scratch_;
-  const std::size_t old_n = memo_.size();
-  const std::size_t new_n = now.size();
-  const std::size_t common = std::min(old_n, new_n);
   rehighlighted_ = 0;
+  if (text == std::string_view(text_)) return lines_;
 
-  // Lines unchanged at the top and at the bottom.
-  std::size_t prefix = 0;
-  while (prefix < common && memo_[prefix].text == now[prefix]) ++prefix;
-  if (prefix == old_n && prefix == new_n) return lines_;
-  std::size_t suffix = 0;
-  while (suffix < common - prefix && memo_[old_n - 1 - suffix].text == now[new_n - 1 - suffix]) ++suffix;
-
-  // Make room for the changed middle; the suffix keeps its memos.
-  const std::size_t old_mid = old_n - prefix - suffix;
-  const std::size_t new_mid = new_n - prefix - suffix;
-  if (new_mid > old_mid) {
-    auto at = static_cast<std::ptrdiff_t>(prefix + old_mid);
-    memo_.insert(memo_.begin() + at, new_mid - old_mid, Memo{});
-    lines_.insert(lines_.begin() + at, new_mid - old_mid, Line{});
-  } else if (old_mid > new_mid) {
-    auto from = static_cast<std::ptrdiff_t>(prefix + new_mid);
-    auto to = static_cast<std::ptrdiff_t>(prefix + old_mid);
-    memo_.erase(memo_.begin() + from, memo_.begin() + to);
-    lines_.erase(lines_.begin() + from, lines_.begin() + to);
+  // The changed bytes, then the lines around them that stay as they were:
+  // whole lines inside the common start, and lines inside the common end
+  // that still begin a line.
+  const std::size_t old_size = text_.size();
+  const std::size_t pre = common_prefix(text_, text);
+  const std::size_t suf = common_suffix(text_, text, std::min(old_size, text.size()) - pre);
+  const bool old_ends_line = !text_.empty() && text_.back() == '\n';
+  auto before_pre = std::partition_point(lines_.begin(), lines_.end(), [&](const Line& l) {
+    return l.offset + l.length <= pre;
+  });
+  std::size_t prefix = static_cast<std::size_t>(before_pre - lines_.begin());
+  if (prefix == lines_.size() && prefix > 0 && !old_ends_line) --prefix;  // an open last line may grow
+  const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(old_size);
+  std::size_t suffix_from = std::partition_point(lines_.begin() + static_cast<std::ptrdiff_t>(prefix), lines_.end(),
+                                                 [&](const Line& l) { return l.offset < old_size - suf; }) -
+                            lines_.begin();
+  while (suffix_from < lines_.size()) {
+    std::size_t moved = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lines_[suffix_from].offset) + delta);
+    if (moved == 0 || text[moved - 1] == '\n') break;
+    ++suffix_from;
   }
+  const std::size_t kept_suffix = lines_.size() - suffix_from;
 
+  // Split only the middle of the new text into lines.
+  const std::size_t mid_begin = prefix == 0 ? 0 : lines_[prefix - 1].offset + lines_[prefix - 1].length;
+  const std::size_t mid_end =
+      kept_suffix == 0 ? text.size()
+                       : static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lines_[suffix_from].offset) + delta);
+  split_lines(text.substr(mid_begin, mid_end - mid_begin), scratch_);
+  const std::size_t old_mid = suffix_from - prefix;
+  const std::size_t new_mid = scratch_.size();
+  const auto at = static_cast<std::ptrdiff_t>(prefix);
+  if (new_mid > old_mid) {
+    memo_.insert(memo_.begin() + at + static_cast<std::ptrdiff_t>(old_mid), new_mid - old_mid, Memo{});
+    lines_.insert(lines_.begin() + at + static_cast<std::ptrdiff_t>(old_mid), new_mid - old_mid, Line{});
+  } else if (old_mid > new_mid) {
+    memo_.erase(memo_.begin() + at + static_cast<std::ptrdiff_t>(new_mid),
+                memo_.begin() + at + static_cast<std::ptrdiff_t>(old_mid));
+    lines_.erase(lines_.begin() + at + static_cast<std::ptrdiff_t>(new_mid),
+                 lines_.begin() + at + static_cast<std::ptrdiff_t>(old_mid));
+  }
+  for (std::size_t k = 0; k < new_mid; ++k) {
+    lines_[prefix + k].offset = static_cast<std::size_t>(scratch_[k].data() - text.data());
+    lines_[prefix + k].length = scratch_[k].size();
+  }
+  for (std::size_t i = prefix + new_mid; i < lines_.size(); ++i) {
+    lines_[i].offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lines_[i].offset) + delta);
+  }
+  text_.assign(text);
+
+  // Highlight the middle, then on into the kept lines until a kept line
+  // meets the state it was highlighted with.
   RuleStack state = prefix == 0 ? highlighter_.initial_state() : memo_[prefix - 1].out;
-  for (std::size_t i = prefix; i < new_n; ++i) {
+  for (std::size_t i = prefix; i < lines_.size(); ++i) {
     bool first = i == 0;
     Memo& memo = memo_[i];
-    bool unchanged_text = i >= prefix + new_mid;
-    // From here on every line and every state is as remembered.
-    if (unchanged_text && memo.first == first && same_state(memo.in, state)) break;
-    if (!unchanged_text) memo.text.assign(now[i]);
+    if (i >= prefix + new_mid && memo.first == first && same_state(memo.in, state)) break;
+    std::string_view line = text.substr(lines_[i].offset, lines_[i].length);
     memo.in = state;
     memo.first = first;
-    auto result = highlighter_.highlight_line(now[i], state, first);
+    auto result = highlighter_.highlight_line(line, state, first);
     if (result) {
       lines_[i].spans = std::move(result.value().spans);
       memo.out = std::move(result.value().state);
     } else {
-      lines_[i].spans = highlighter_.unstyled(now[i]);
+      lines_[i].spans = highlighter_.unstyled(line);
       memo.out = state;
     }
     state = memo.out;
     ++rehighlighted_;
-  }
-
-  std::size_t offset = 0;
-  for (std::size_t i = 0; i < new_n; ++i) {
-    lines_[i].offset = offset;
-    lines_[i].length = now[i].size();
-    offset += now[i].size();
   }
   return lines_;
 }

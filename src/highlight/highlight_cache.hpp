@@ -47,13 +47,13 @@ class HighlightCache {
 
  private:
   struct Memo {
-    std::string text;
     RuleStack in;
     RuleStack out;
     bool first = false;
   };
 
   Highlighter highlighter_;
+  std::string text_;        // the text of the last update
   std::vector<Line> lines_;
   std::vector<Memo> memo_;  // parallel to lines_
   std::vector<std::string_view> scratch_;

@@ -78,6 +78,18 @@ TEST_F(HighlightCacheTest, CommentingOutABlockRehighlightsUntilTheStatesMeetAgai
   EXPECT_LT(cache.rehighlighted(), total / 2);
 }
 
+TEST_F(HighlightCacheTest, SequencesOfWholeTextsMatchFreshHighlights) {
+  // Each text follows the previous one in the same cache.
+  const std::string_view texts[] = {
+      "", "fn", "fn main", "fn main() {}\n", "fn main() {}\n", "/* a\nfn main() {}\n", "/* a\n*/fn main() {}\n",
+      "x\n\n\n", "\n\n", "\r\n", "let s = \"\n\nb\";", "let s = \"\n\nb\"; // c\n", "", "// only\n",
+  };
+  HighlightCache cache(rust(), *theme_);
+  for (std::string_view text : texts) {
+    expect_fresh(cache.update(text), text, "text: " + std::string(text));
+  }
+}
+
 TEST_F(HighlightCacheTest, FirstLineFlagIsPartOfTheMemo) {
   // \A holds on the first line only; a line moved off the top must change.
   auto grammar = Grammar::parse(R"json({"scopeName": "source.t",

@@ -151,7 +151,7 @@ TEST(RustGrammar, NumbersWithSuffixesAndSeparators) {
   expect_lacks({
       {"for i in 0..10 {}\n", "0.", 0, "constant.numeric.float"},
       {"let x1 = y2;\n", "1", 0, "constant.numeric"},
-      {"t.0.1\n", ".", 0, "constant.numeric"},
+      {"t.0.1\n", "0.1", 0, "constant.numeric.float"},  // tuple fields
   });
 }
 
