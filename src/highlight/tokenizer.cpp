@@ -192,11 +192,14 @@ Result<bool> Tokenizer::scan(const Run& r, Match& m) {
 Status Tokenizer::handle_captures(const Run& r, PathId base, const std::vector<RuleId>& rules,
                                   const Captures& caps, LineTokens& out) {
   if (rules.empty() || caps.empty()) return Ok{};
-  struct Open {
-    PathId scopes;
-    std::size_t end;
+  // Captures nest: a group that starts inside an open one takes its scopes.
+  const std::size_t floor = open_captures_.size();
+  auto close_until = [&](std::size_t position) {
+    while (open_captures_.size() > floor && open_captures_.back().end <= position) {
+      out.produce(open_captures_.back().scopes, open_captures_.back().end);
+      open_captures_.pop_back();
+    }
   };
-  std::vector<Open> open;
   std::size_t max_end = caps[0].end;
   std::size_t n = std::min(rules.size(), caps.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -204,11 +207,8 @@ Status Tokenizer::handle_captures(const Run& r, PathId base, const std::vector<R
     const CaptureRange& c = caps[i];
     if (id == kNoRule || c.length() == 0) continue;
     if (c.begin > max_end) break;  // a group inside a lookahead
-    while (!open.empty() && open.back().end <= c.begin) {
-      out.produce(open.back().scopes, open.back().end);
-      open.pop_back();
-    }
-    PathId outer = open.empty() ? base : open.back().scopes;
+    close_until(c.begin);
+    PathId outer = open_captures_.size() > floor ? open_captures_.back().scopes : base;
     out.produce(outer, c.begin);
     const Rule& capture = grammar_.rule(id);
     PathId name = push_name(outer, id, false, r.text, caps);
@@ -222,15 +222,16 @@ Status Tokenizer::handle_captures(const Run& r, PathId base, const std::vector<R
       frame->content_scopes = push_name(name, id, true, r.text, caps);
       line_pos(frame->depth) = LinePos{static_cast<long>(c.begin), -1};
       Run sub{r.text.substr(0, c.end), r.first_line && c.begin == 0, c.begin, -1, r.stack->depth, frame};
-      if (Status st = run(sub, out); !st) return st;
+      Status st = run(sub, out);
+      if (!st) {
+        open_captures_.resize(floor);
+        return st;
+      }
       continue;
     }
-    if (name != outer) open.push_back(Open{name, c.end});
+    if (name != outer) open_captures_.push_back(OpenCapture{name, c.end});
   }
-  while (!open.empty()) {
-    out.produce(open.back().scopes, open.back().end);
-    open.pop_back();
-  }
+  close_until(static_cast<std::size_t>(-1));
   return Ok{};
 }
 

@@ -76,6 +76,10 @@ class Tokenizer {
     std::size_t end = 0;
     void produce(PathId scopes, std::size_t up_to);
   };
+  struct OpenCapture {
+    PathId scopes;
+    std::size_t end;
+  };
   struct Run {
     std::string_view text;  // the line, cut at the end of this run
     bool first_line;
@@ -105,6 +109,7 @@ class Tokenizer {
   std::vector<std::vector<ScopeId>> name_ids_;     // by rule, when the name is fixed
   std::vector<std::vector<ScopeId>> content_ids_;  // by rule, when the contentName is fixed
   std::vector<LinePos> line_pos_;
+  std::vector<OpenCapture> open_captures_;  // shared by nested capture handling, each above its own base
   std::uint64_t generation_ = 0;  // distinguishes lines for the search caches
 };
 
