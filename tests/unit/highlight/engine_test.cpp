@@ -4,7 +4,7 @@
 #include "highlight/grammar.hpp"
 #include "highlight/syntax_set.hpp"
 #include "highlight/tokenizer.hpp"
-#include "highlight_scopes.hpp"
+#include "support/highlight_scopes.hpp"
 
 namespace oak::hl {
 namespace {

@@ -6,7 +6,7 @@
 #include "highlight/grammar.hpp"
 #include "highlight/syntax_set.hpp"
 #include "highlight/theme.hpp"
-#include "highlight_scopes.hpp"
+#include "support/highlight_scopes.hpp"
 
 namespace oak::hl {
 namespace {
