@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/gui_context.hpp"
+#include "editor/editor_sessions.hpp"
 #include "settings/settings.hpp"
 #include "util/shared_cell.hpp"
 
@@ -47,6 +48,12 @@ struct OutputViewState {
   float text_height = 0;
 };
 
+// The in-window folder chooser, used where the platform has no picker.
+struct FolderBrowserState {
+  bool open = false;
+  std::filesystem::path folder;
+};
+
 // The one application state. Shared cells are touched by workers; every
 // other field belongs to the GUI thread.
 class MyApp {
@@ -83,6 +90,14 @@ class MyApp {
 
   Settings settings;
   OutputViewState output_view;
+  // The program that "📂 Open Folder" starts for a second window; empty
+  // means the running executable.
+  std::filesystem::path self_executable;
+  FolderBrowserState folder_browser;
+
+  // --- Code editor (editor/) ----------------------------------------------
+  // Caret, selection, undo history and colouring of each open tab.
+  editor::EditorSessions editors;
 
   // --- Frame (drawing code, app/ui) ---------------------------------------
   // One whole frame: fonts (first frame), the toolkit's frame, every panel,

@@ -73,5 +73,28 @@ TEST(AppShell, TypingIntoTheOutputViewLeavesTheLogUnchanged) {
   EXPECT_EQ(app.output.get(), "line one\nline two\n");
 }
 
+TEST(AppShell, PointerBlinksWhileThePromptHasFocusAndRepaintsStopAfter) {
+  MyApp app;
+  GuiHarness h(app);
+  h.frame();
+  app.prompt_focused = true;
+  int ibeam = 0, arrow = 0;
+  for (int i = 0; i < 60; ++i) {
+    (void)h.gui()->take_repaint_request();
+    h.frame();
+    EXPECT_TRUE(h.gui()->take_repaint_request());
+    const double phase = ImGui::GetTime() - static_cast<long>(ImGui::GetTime());
+    const ImGuiMouseCursor expected = phase < 0.5 ? ImGuiMouseCursor_TextInput : ImGuiMouseCursor_Arrow;
+    EXPECT_EQ(ImGui::GetMouseCursor(), expected) << "at " << ImGui::GetTime();
+    (expected == ImGuiMouseCursor_TextInput ? ibeam : arrow)++;
+  }
+  EXPECT_GT(ibeam, 20);
+  EXPECT_GT(arrow, 20);
+  app.prompt_focused = false;
+  (void)h.gui()->take_repaint_request();
+  h.frame();
+  EXPECT_FALSE(h.gui()->take_repaint_request());
+}
+
 }  // namespace
 }  // namespace oak

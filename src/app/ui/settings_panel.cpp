@@ -20,8 +20,8 @@ void draw_settings_panel(MyApp& app) {
 
   ImGui::Spacing();
   ImGui::Separator();
-  ImGui::TextDisabled("In effect (settings.toml, OAKBENCH_*):");
   ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextDisabled("Settings in effect (settings.toml, OAKBENCH_* variables):");
   for (const auto& [name, value] : settings_rows(app.settings)) {
     ImGui::TextDisabled("%s", name.c_str());
     ImGui::Indent();

@@ -5,9 +5,12 @@
 
 #include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
+#include "app/ui/menu_bar.hpp"
 #include "app/ui/panel_layout.hpp"
 #include "app/ui/panels.hpp"
 #include "app/ui/visuals.hpp"
+#include "editor/ui/central_panel.hpp"
+#include "tooling/ui/gpio_dialog.hpp"
 
 namespace oak {
 namespace {
@@ -39,11 +42,13 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   float& left_width = ui::remembered_size("file_tree", kLeftDefaultWidth);
   float& right_width = ui::remembered_size("settings_panel", kRightDefaultWidth);
   float& bottom_height = ui::remembered_size("terminal_output", kBottomDefaultHeight);
-  const float top_height = ImGui::GetFrameHeight() + ImGui::GetStyle().WindowPadding.y;
+  // Just the menu bar: the toolkit's font height plus the bar's padding.
+  const float top_height = ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2.0f;
   const ui::PanelRects rects = ui::layout_panels(
       display, {top_height, left_width, right_width, show_terminal ? bottom_height : 0.0f});
 
   ui::begin_panel("top_panel", rects.top, ImGuiWindowFlags_MenuBar);
+  draw_menu_bar(*this, ctx);
   ui::end_panel();
 
   ui::begin_panel("file_tree", rects.left);
@@ -55,6 +60,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
 
   // The central panel is shortened by the output panel rather than covered.
   ui::begin_panel("central_panel", rects.central);
+  ui::draw_central_panel(*this, ctx);
   ui::end_panel();
 
   if (show_terminal) {
@@ -69,6 +75,8 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   if (show_terminal)
     ui::resize_handle("##terminal_output_edge", rects.bottom, ui::Edge::Top, bottom_height, kMinPanel,
                       display.y - top_height - kMinPanel);
+
+  draw_gpio_window(*this, ctx);
 
   ImGui::Render();
 }

@@ -1,0 +1,74 @@
+// Start-up and idle-frame costs of the application shell, headless.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include "app/my_app.hpp"
+#include "app/ui/fonts.hpp"
+
+namespace {
+
+struct HeadlessContext {
+  HeadlessContext() {
+    ctx = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, 800);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = nullptr;
+  }
+  ~HeadlessContext() { ImGui::DestroyContext(ctx); }
+  ImGuiContext* ctx;
+};
+
+void build_atlas() {
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(1));
+}
+
+// An empty window's first frame with the toolkit's built-in font: the floor.
+void BM_FirstFrame_EmptyWindow(benchmark::State& state) {
+  for (auto _ : state) {
+    HeadlessContext h;
+    build_atlas();
+    ImGui::NewFrame();
+    ImGui::Begin("empty");
+    ImGui::End();
+    ImGui::Render();
+    benchmark::DoNotOptimize(ImGui::GetDrawData());
+  }
+}
+BENCHMARK(BM_FirstFrame_EmptyWindow)->Unit(benchmark::kMillisecond);
+
+// Our first frame: state (grammars, theme, thread pool), fonts found through
+// fontconfig with colour emoji, and the whole window.
+void BM_FirstFrame_Oakbench(benchmark::State& state) {
+  for (auto _ : state) {
+    HeadlessContext h;
+    oak::MyApp app;
+    oak::ui::configure_fonts(ImGui::GetIO());
+    const auto gui = std::make_shared<oak::GuiContext>();
+    app.update(gui, oak::FrameHandle{build_atlas});
+    benchmark::DoNotOptimize(ImGui::GetDrawData());
+  }
+}
+BENCHMARK(BM_FirstFrame_Oakbench)->Unit(benchmark::kMillisecond);
+
+// One frame with nothing changing.
+void BM_IdleFrame(benchmark::State& state) {
+  HeadlessContext h;
+  oak::MyApp app;
+  oak::ui::configure_fonts(ImGui::GetIO());
+  const auto gui = std::make_shared<oak::GuiContext>();
+  const oak::FrameHandle frame{build_atlas};
+  app.update(gui, frame);
+  for (auto _ : state) {
+    app.update(gui, frame);
+    benchmark::DoNotOptimize(ImGui::GetDrawData());
+  }
+}
+BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

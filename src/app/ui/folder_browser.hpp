@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "app/my_app.hpp"
+
+namespace oak::ui {
+
+// A folder chooser drawn in the window, for platforms without a native one.
+// Draws the browser while it is open; returns the folder the user chose in
+// this frame.
+std::optional<std::filesystem::path> draw_folder_browser(FolderBrowserState& browser);
+
+}  // namespace oak::ui

@@ -1,0 +1,119 @@
+#include "app/ui/menu_bar.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
+#include <system_error>
+
+#include "app/menu_actions.hpp"
+#include "app/my_app.hpp"
+#include "app/ui/folder_browser.hpp"
+#include "platform/folder_picker.hpp"
+#include "tooling/ui/board_button.hpp"
+
+namespace oak {
+namespace {
+
+// The native code of the S key (the window backend reports letters by their
+// upper-case ASCII code).
+constexpr int kKeyS = 'S';
+
+// A menu item that leaves closing its menu to the caller.
+bool item(const char* label, bool enabled = true) {
+  ImGui::PushItemFlag(ImGuiItemFlags_SelectableDontClosePopup, true);
+  const bool clicked = ImGui::MenuItem(label, nullptr, false, enabled);
+  ImGui::PopItemFlag();
+  return clicked;
+}
+
+void choose_folder(MyApp& app) {
+  const FolderPick pick = pick_folder_natively();
+  switch (pick.outcome) {
+    case FolderPick::Outcome::Chosen: open_folder(app, pick.folder); break;
+    case FolderPick::Outcome::Cancelled: break;
+    case FolderPick::Outcome::Unavailable: {
+      std::error_code ec;
+      app.folder_browser.folder = std::filesystem::current_path(ec);
+      app.folder_browser.open = true;
+      break;
+    }
+  }
+}
+
+void file_menu(MyApp& app) {
+  if (!ImGui::BeginMenu("📁 File")) return;
+  if (item("💾 Save File", true)) {
+    save_active_tab(app);
+    ImGui::CloseCurrentPopup();
+  }
+  if (item("💾 Save Output to File")) {
+    save_output_to_file(app);
+    ImGui::CloseCurrentPopup();
+  }
+  // Stays open after the picker returns.
+  if (item("📂 Open Folder")) choose_folder(app);
+  ImGui::EndMenu();
+}
+
+void edit_menu(MyApp& app) {
+  if (!ImGui::BeginMenu("📝 Edit")) return;
+  if (item("📋 Copy Current File")) {
+    if (app.active_tab && *app.active_tab < app.open_tabs.size())
+      ImGui::SetClipboardText(app.open_tabs[*app.active_tab].text.c_str());
+    ImGui::CloseCurrentPopup();
+  }
+  if (item("📥 Paste to Current File")) {
+    if (const char* text = ImGui::GetClipboardText()) paste_to_active_tab(app, text);
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndMenu();
+}
+
+void run_menu(MyApp& app, const GuiContextHandle& ctx) {
+  if (!ImGui::BeginMenu("▶ Run")) return;
+  // While busy these do nothing and the menu stays open.
+  if (item("▶ Run Prompt") && !app.busy.get()) {
+    app.run_task(ctx);
+    ImGui::CloseCurrentPopup();
+  }
+  if (item("🔧 Build & Run Project") && !app.busy.get()) {
+    app.run_project(ctx, app.current_folder);
+    ImGui::CloseCurrentPopup();
+  }
+  if (item("⏹ Stop", app.project_running())) {
+    app.stop_project();
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndMenu();
+}
+
+void terminal_menu(MyApp& app) {
+  if (!ImGui::BeginMenu("🖥 Terminal")) return;
+  if (item("🖥 Toggle Terminal")) {
+    app.show_terminal = !app.show_terminal;
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndMenu();
+}
+
+}  // namespace
+
+void draw_menu_bar(MyApp& app, const GuiContextHandle& ctx) {
+  if (ImGui::BeginMenuBar()) {
+    file_menu(app);
+    edit_menu(app);
+    run_menu(app, ctx);
+    terminal_menu(app);
+    ImGui::BeginGroup();
+    toggle_board_scripts(app);
+    ImGui::EndGroup();
+    ImGui::EndMenuBar();
+  }
+  if (const auto chosen = ui::draw_folder_browser(app.folder_browser)) open_folder(app, *chosen);
+
+  const ImGuiIO& io = ImGui::GetIO();
+  if (io.KeyCtrl && !io.KeyShift && ImGui::IsKeyPressed(kKeyS, false)) save_active_tab(app);
+}
+
+}  // namespace oak

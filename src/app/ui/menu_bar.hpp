@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/gui_context.hpp"
+
+namespace oak {
+class MyApp;
+
+// The four menus and the board-script button, inside the top panel's menu
+// bar; each item acts in the frame it is clicked. Also handles Ctrl+S.
+void draw_menu_bar(MyApp& app, const GuiContextHandle& ctx);
+
+}  // namespace oak

@@ -1,0 +1,42 @@
+#include "codegen/ui/prompt_bar.hpp"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "app/my_app.hpp"
+#include "app/ui/fonts.hpp"
+
+namespace oak {
+namespace {
+
+constexpr float kGap = 6.0f;
+
+void start_request_if_idle(MyApp& app, const GuiContextHandle& ctx) {
+  if (!app.busy.get()) app.run_task(ctx);
+}
+
+bool enter_pressed() {
+  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
+}  // namespace
+
+void render_prompt_bar(MyApp& app, const GuiContextHandle& ctx) {
+  ImGui::PushFont(ui::font(ui::FontRole::Mono));
+  ImGui::SetNextItemWidth(-FLT_MIN);
+  ImGui::InputTextWithHint("##prompt", "Ask model to generate Rust code...", &app.prompt);
+  ImGui::PopFont();
+
+  if (ImGui::IsItemActivated()) app.prompt_focused = true;
+  if (ImGui::IsItemDeactivated()) {
+    app.prompt_focused = false;
+    // A one-line field ends its editing on Enter; leaving it any other way sends nothing.
+    if (enter_pressed()) start_request_if_idle(app, ctx);
+  }
+
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + kGap);
+  if (ImGui::Button("Run Prompt")) start_request_if_idle(app, ctx);
+}
+
+}  // namespace oak

@@ -1,0 +1,36 @@
+# Shared by the whole-program tests: a private Xvfb display and the helpers.
+# Usage: source lib.sh; start_xvfb; ...; stop_xvfb (called on exit).
+set -euo pipefail
+
+X11_TOOL=${X11_TOOL:?X11_TOOL must point at the x11_tool binary}
+XVFB_PID=""
+
+start_xvfb() {
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+  XVFB_PID=$!
+  local number
+  read -r -t 20 number <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; return 1; }
+  rm -f "$fifo"
+  export DISPLAY=":$number"
+  trap stop_xvfb EXIT
+}
+
+stop_xvfb() {
+  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null || true
+}
+
+# screenshot NAME: writes $ARTIFACTS/NAME.png
+screenshot() {
+  mkdir -p "$ARTIFACTS"
+  "$X11_TOOL" shot "$ARTIFACTS/$1.ppm"
+  pnmtopng "$ARTIFACTS/$1.ppm" >"$ARTIFACTS/$1.png" 2>/dev/null
+  rm -f "$ARTIFACTS/$1.ppm"
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}

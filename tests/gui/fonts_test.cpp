@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "app/ui/fonts.hpp"
+
+namespace oak {
+namespace {
+
+std::set<char32_t> listed_emoji() {
+  std::set<char32_t> out;
+  for (const ImWchar* p = ui::emoji_glyphs(); *p; ++p) out.insert(*p);
+  return out;
+}
+
+// Code points of the emoji blocks in a UTF-8 text.
+std::set<char32_t> emoji_in(const std::string& s) {
+  std::set<char32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    char32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+    i += len;
+    const bool emoji = (cp >= 0x2300 && cp <= 0x27BF) || (cp >= 0x1F000 && cp <= 0x1FAFF) || cp == 0xFE0F;
+    if (emoji) out.insert(cp);
+  }
+  return out;
+}
+
+TEST(Fonts, EveryEmojiInTheSourcesIsInTheAtlasList) {
+  const std::set<char32_t> listed = listed_emoji();
+  const std::filesystem::path src = std::filesystem::path(OAKBENCH_SOURCE_DIR) / "src";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    for (const char32_t cp : emoji_in(ss.str()))
+      EXPECT_TRUE(listed.count(cp)) << "U+" << std::hex << static_cast<unsigned>(cp) << " in " << entry.path();
+  }
+}
+
+class ConfiguredFonts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx_ = ImGui::CreateContext();
+    ui::configure_fonts(ImGui::GetIO());
+  }
+  void TearDown() override { ImGui::DestroyContext(ctx_); }
+  ImGuiContext* ctx_ = nullptr;
+};
+
+TEST_F(ConfiguredFonts, EmojiAreColouredGlyphsInEveryRole) {
+  for (const auto role : {ui::FontRole::Ui, ui::FontRole::Heading, ui::FontRole::Mono, ui::FontRole::MonoSmall}) {
+    ImFont* font = ui::font(role);
+    for (const char32_t cp : {0x1F4C1, 0x1F5D1, 0x274C, 0x2699}) {
+      const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(cp));
+      ASSERT_NE(g, nullptr) << std::hex << static_cast<unsigned>(cp);
+      EXPECT_TRUE(g->Colored) << std::hex << static_cast<unsigned>(cp);
+      EXPECT_GT(g->X1 - g->X0, 4.0f);
+    }
+  }
+}
+
+TEST_F(ConfiguredFonts, VariationSelectorIsInvisibleAndTakesNoSpace) {
+  ImFont* font = ui::font(ui::FontRole::Ui);
+  const ImFontGlyph* g = font->FindGlyphNoFallback(0xFE0F);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->AdvanceX, 0.0f);
+  EXPECT_FALSE(g->Visible);
+  const float gear = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, "⚙").x;
+  EXPECT_EQ(font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, "⚙️").x, gear);
+}
+
+TEST_F(ConfiguredFonts, EmojiTakeTwoCellsInTheMonospaceFont) {
+  ImFont* mono = ui::font(ui::FontRole::Mono);
+  const float cell = mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, "M").x;
+  EXPECT_FLOAT_EQ(mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, "📁").x, 2 * cell);
+  EXPECT_FLOAT_EQ(mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, "ab").x, 2 * cell);
+}
+
+TEST_F(ConfiguredFonts, HeadingIsLargerThanCodeAndLineNumbersSmaller) {
+  EXPECT_GT(ui::font(ui::FontRole::Heading)->FontSize, ui::font(ui::FontRole::Mono)->FontSize);
+  EXPECT_LT(ui::font(ui::FontRole::MonoSmall)->FontSize, ui::font(ui::FontRole::Mono)->FontSize);
+  EXPECT_EQ(ui::font(ui::FontRole::Mono)->FontSize, 14.0f);
+}
+
+}  // namespace
+}  // namespace oak
