@@ -1,0 +1,110 @@
+#include "tooling/project_files.hpp"
+
+#include <system_error>
+
+#include "app/my_app.hpp"
+#include "build/manifest_search.hpp"
+#include "util/assets.hpp"
+#include "util/file_io.hpp"
+#include "util/text.hpp"
+
+namespace oak {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string_view template_text(std::string_view name) {
+  // Templates are compiled in; a missing one would be a build fault, and an
+  // empty file is the quietest way to surface it.
+  const auto found = assets::find(std::string("templates/").append(name));
+  return found ? *found : std::string_view();
+}
+
+// Anything at the path counts, a dangling link included: writing through
+// such a link would create a file somewhere else.
+bool something_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+struct SupportFile {
+  const char* target;
+  const char* template_name;
+};
+
+constexpr SupportFile kSupportFiles[] = {
+    {"README.md", "README.md"},
+    {"build.rs", "build.rs"},
+    {".cargo/config.toml", "cargo-config.toml"},
+    {"calculate-memory.rhai", "calculate-memory.rhai"},
+    {"memory.x", "memory.x"},
+    {"cargo-generate.toml", "cargo-generate.toml"},
+    {"LICENSE-MIT", "LICENSE-MIT"},
+    {"LICENSE-APACHE", "LICENSE-APACHE"},
+};
+
+}  // namespace
+
+std::string dependency_lines(std::string_view source) {
+  struct Dependency {
+    std::string_view marker;
+    std::string_view line;
+  };
+  static constexpr Dependency kDependencies[] = {
+      {"tokio::", "tokio = { version = \"1\", features = [\"full\"] }\n"},
+      {"serde", "serde = { version = \"1\", features = [\"derive\"] }\n"},
+      {"chrono", "chrono = \"0.4\"\n"},
+      {"reqwest", "reqwest = { version = \"0.11\", features = [\"json\"] }\n"},
+      {"rand", "rand = \"0.8\"\n"},
+  };
+  std::string lines;
+  for (const auto& dep : kDependencies)
+    if (source.find(dep.marker) != std::string_view::npos) lines += dep.line;
+  return lines;
+}
+
+std::string choose_manifest(std::string_view prompt, std::string_view source, const fs::path& hal_path) {
+  if (to_lower_unicode(prompt).find("blink") != std::string::npos) {
+    std::string manifest(template_text("Cargo.blink.toml"));
+    constexpr std::string_view kPlaceholder = "{hal_path}";
+    if (const auto at = manifest.find(kPlaceholder); at != std::string::npos)
+      manifest.replace(at, kPlaceholder.size(), hal_path.string());
+    return manifest;
+  }
+  return std::string(template_text("Cargo.generated_project.toml")) + dependency_lines(source);
+}
+
+void MyApp::regenerate_project_files(const std::string& saved_text, const fs::path& source_path) {
+  // Every failure below is ignored on purpose: the save itself has already
+  // happened, and the support files are a convenience around it.
+  (void)write_file_atomically(source_path, saved_text);
+
+  const auto root = build::auto_manifest_folder(source_path);
+  if (!root) return;
+
+  const fs::path manifest_path = *root / "Cargo.toml";
+  bool manifest_written = false;
+  if (!something_exists(manifest_path)) {
+    manifest_written = write_file_atomically(manifest_path, choose_manifest(prompt, saved_text, settings.hal_path)).ok();
+    if (manifest_written) build::print_manifest_written(manifest_path);
+  }
+
+  // Only a manifest this call created may replace a tab's text; an existing
+  // one was not touched, and its tab may hold unsaved edits.
+  if (manifest_written) {
+    for (auto& tab : open_tabs) {
+      if (tab.path != manifest_path) continue;
+      tab.text = build::read_manifest_text(manifest_path);
+      break;
+    }
+  }
+
+  std::error_code ec;
+  fs::create_directories(*root / ".cargo", ec);
+  for (const auto& file : kSupportFiles)
+    (void)write_file_atomically(*root / file.target, template_text(file.template_name));
+
+  current_folder = *root;
+}
+
+}  // namespace oak

@@ -1,0 +1,267 @@
+#include "tooling/project_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/my_app.hpp"
+#include "support/sha256.hpp"
+#include "support/temp_dir.hpp"
+#include "util/assets.hpp"
+
+namespace oak {
+namespace {
+
+namespace fs = std::filesystem;
+using oak::testing::read_file;
+using oak::testing::ScopedCwd;
+using oak::testing::TempDir;
+using oak::testing::write_file;
+
+std::string asset(std::string_view name) {
+  const auto found = assets::find(std::string("templates/").append(name));
+  EXPECT_TRUE(found.has_value()) << name;
+  return found ? std::string(*found) : std::string();
+}
+
+// Lines as a reader counts them: a last line without a line feed counts too.
+std::size_t line_count(std::string_view text) {
+  const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+struct TemplateFact {
+  const char* name;
+  std::size_t size;
+  std::size_t lines;
+  const char* sha256;
+};
+
+constexpr TemplateFact kTemplates[] = {
+    {"Cargo.generated_project.toml", 88, 6, "c24079972f38597410b7e1d0f2518a0730c18bdb488d81a8b3235bfaacdf81f6"},
+    // 1,569 bytes around the 10-byte placeholder.
+    {"Cargo.blink.toml", 1579, 54, "58bb68da78bac6c9a25de4281f9ecd94d53f883cec9d06aee2fe4276c7564d4c"},
+    {"README.md", 23, 1, "c4539911527ab2bc856bc7e3c5a7a279408c9e52ead349414f5daa2849b51169"},
+    {"build.rs", 591, 19, "7b1444c8d11f46093cdd17f77706e78028f39ab857e6b1cfc4a865f1433cbeda"},
+    {"cargo-config.toml", 170, 10, "f747e67110b23a4ff418a460e11bcf9996fba1027a98f6a88d5741902684142e"},
+    {"calculate-memory.rhai", 953, 34, "0ea0e7b724338631636fcc9b7c1c38cad0d772df7fae251dd689de7f095d0f3d"},
+    {"memory.x", 260, 11, "4a1daaae03d04edc98e059a730eeae9a7044cd607615f9090e741f45c54632e5"},
+    {"cargo-generate.toml", 1524, 60, "828a86c80ac305236dabf48ba545214f0a09d0fb12934fbcd176b5cc9a060cce"},
+    {"LICENSE-MIT", 1022, 23, "30fefc3a7d6a0041541858293bcbea2dde4caa4c0a5802f996a7f7e8c0085652"},
+    {"LICENSE-APACHE", 10846, 201, "769f80b5bcb42ed0af4e4d2fd74e1ac9bf843cb80c5a29219d1ef3544428a6bb"},
+};
+
+// Files written beside every saved src/main.rs, with their templates.
+const std::vector<std::pair<std::string, std::string>> kSupportFiles = {
+    {"README.md", "README.md"},
+    {"build.rs", "build.rs"},
+    {".cargo/config.toml", "cargo-config.toml"},
+    {"calculate-memory.rhai", "calculate-memory.rhai"},
+    {"memory.x", "memory.x"},
+    {"cargo-generate.toml", "cargo-generate.toml"},
+    {"LICENSE-MIT", "LICENSE-MIT"},
+    {"LICENSE-APACHE", "LICENSE-APACHE"},
+};
+
+constexpr char kHeader[] =
+    "[package]\nname = \"generated_project\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n[dependencies]\n";
+
+TEST(ProjectTemplates, AreCompiledInByteExact) {
+  for (const auto& fact : kTemplates) {
+    const std::string bytes = asset(fact.name);
+    EXPECT_EQ(bytes.size(), fact.size) << fact.name;
+    EXPECT_EQ(line_count(bytes), fact.lines) << fact.name;
+    EXPECT_EQ(oak::testing::sha256_hex(bytes), fact.sha256) << fact.name;
+  }
+}
+
+TEST(ChooseManifest, DependencyLinesFollowTheTableOrder) {
+  struct Case {
+    const char* source;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"use serde_json::Value;\nfn main() { let n: u8 = rand::random(); }",
+       "serde = { version = \"1\", features = [\"derive\"] }\nrand = \"0.8\"\n"},
+      {"// runs on tokio, but never names a path in it\nfn main() {}", ""},
+      {"let operand = 3;", "rand = \"0.8\"\n"},
+      {"rand reqwest chrono serde tokio::main",
+       "tokio = { version = \"1\", features = [\"full\"] }\n"
+       "serde = { version = \"1\", features = [\"derive\"] }\n"
+       "chrono = \"0.4\"\n"
+       "reqwest = { version = \"0.11\", features = [\"json\"] }\n"
+       "rand = \"0.8\"\n"},
+      {"use Serde; use RAND;", ""},  // the tests are case-sensitive
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dependency_lines(c.source), c.expected) << c.source;
+    EXPECT_EQ(choose_manifest("print numbers", c.source, "/hal"), kHeader + c.expected) << c.source;
+  }
+}
+
+TEST(ChooseManifest, BlinkPromptIgnoresCaseAndFillsInTheHalPath) {
+  const fs::path hal = "/Users/tinker/corvane_riscv_hal/riscv_hal";  // 41 characters
+  ASSERT_EQ(hal.string().size(), 41u);
+  for (const char* prompt : {"make the led blink", "Blink the LED", "BLINKING LIGHTS"}) {
+    const std::string manifest = choose_manifest(prompt, "use serde;", hal);
+    EXPECT_EQ(manifest.size(), 1610u) << prompt;
+    EXPECT_NE(manifest.find("            riscv-hal = { path = \"" + hal.string() + "\"}\n"), std::string::npos);
+    EXPECT_EQ(manifest.find("serde"), std::string::npos) << "the blink manifest takes no extra lines";
+  }
+  EXPECT_EQ(choose_manifest("bl ink", "", hal), kHeader);
+}
+
+class RegenerateProjectFiles : public ::testing::Test {
+ protected:
+  // Saves `text` as P/src/main.rs and returns what went to standard output.
+  std::string save(const std::string& text, const fs::path& source) {
+    ::testing::internal::CaptureStdout();
+    app.regenerate_project_files(text, source);
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  void expect_support_files(const fs::path& root) {
+    for (const auto& [target, name] : kSupportFiles) {
+      ASSERT_TRUE(fs::is_regular_file(root / target)) << target;
+      EXPECT_EQ(read_file(root / target), asset(name)) << target;
+    }
+  }
+
+  TempDir dir;
+  fs::path project = dir / "P";
+  fs::path main_rs = project / "src" / "main.rs";
+  MyApp app;
+
+  void SetUp() override { fs::create_directories(project / "src"); }
+};
+
+TEST_F(RegenerateProjectFiles, FirstSaveWritesEveryFileAndPointsTheBuildThere) {
+  write_file(main_rs, "old");
+  app.prompt = "sum two numbers";
+  const std::string source = "use serde::Serialize;\nfn main() {}\n";
+
+  const std::string printed = save(source, main_rs);
+
+  EXPECT_EQ(read_file(main_rs), source);
+  EXPECT_EQ(read_file(project / "Cargo.toml"),
+            std::string(kHeader) + "serde = { version = \"1\", features = [\"derive\"] }\n");
+  EXPECT_EQ(printed, "✅ Wrote Cargo.toml to \"" + (project / "Cargo.toml").string() + "\"\n");
+  expect_support_files(project);
+  EXPECT_EQ(app.current_folder, project);
+}
+
+TEST_F(RegenerateProjectFiles, SecondSaveKeepsTheManifestAndRewritesTheRest) {
+  (void)save("fn main() {}\n", main_rs);
+  write_file(project / "Cargo.toml", "# edited by hand\n");
+  write_file(project / "memory.x", "edited");
+  fs::remove(project / "LICENSE-MIT");
+
+  const std::string printed = save("use rand;\n", main_rs);
+
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(read_file(project / "Cargo.toml"), "# edited by hand\n");
+  expect_support_files(project);
+}
+
+TEST_F(RegenerateProjectFiles, BlinkPromptWritesTheBlinkManifest) {
+  app.prompt = "Blink an LED on pin 22";
+  app.settings.hal_path = "/opt/hal";
+  (void)save("fn main() {}\n", main_rs);
+  std::string expected = asset("Cargo.blink.toml");
+  expected.replace(expected.find("{hal_path}"), 10, "/opt/hal");
+  EXPECT_EQ(read_file(project / "Cargo.toml"), expected);
+}
+
+TEST_F(RegenerateProjectFiles, ExistingManifestTabKeepsItsUnsavedEdits) {
+  write_file(project / "Cargo.toml", "[package]\n");
+  app.open_tabs = {{project / "Cargo.toml", "[package]\nname = \"unsaved\"\n"}};
+
+  (void)save("fn main() {}\n", main_rs);
+
+  EXPECT_EQ(app.open_tabs[0].text, "[package]\nname = \"unsaved\"\n");
+  EXPECT_EQ(read_file(project / "Cargo.toml"), "[package]\n");
+}
+
+TEST_F(RegenerateProjectFiles, NewManifestReloadsTheFirstTabOfIt) {
+  app.open_tabs = {{project / "src" / "main.rs", "fn main() {}\n"},
+                   {project / "Cargo.toml", "stale"},
+                   {project / "Cargo.toml", "second"}};
+
+  (void)save("fn main() {}\n", main_rs);
+
+  EXPECT_EQ(app.open_tabs[1].text, kHeader);
+  EXPECT_EQ(app.open_tabs[2].text, "second");
+  EXPECT_EQ(app.open_tabs[0].text, "fn main() {}\n");
+}
+
+TEST_F(RegenerateProjectFiles, RelativeSourcePathWritesIntoTheWorkingDirectory) {
+  ScopedCwd cwd(dir.path());
+  write_file(dir / "src" / "main.rs", "");
+
+  const std::string printed = save("fn main() {}\n", "src/main.rs");
+
+  EXPECT_EQ(printed, "✅ Wrote Cargo.toml to \"Cargo.toml\"\n");
+  EXPECT_EQ(read_file(dir / "Cargo.toml"), kHeader);
+  expect_support_files(dir.path());
+  EXPECT_EQ(app.current_folder, fs::path());
+  EXPECT_TRUE(app.current_folder.empty());
+}
+
+TEST_F(RegenerateProjectFiles, OtherFilesGetTheirTextOnly) {
+  for (const char* rel : {"mysrc/main.rs", "src/lib.rs"}) {
+    const fs::path source = project / rel;
+    write_file(source, "old");
+    const fs::path before = app.current_folder;
+
+    EXPECT_EQ(save("new text", source), "") << rel;
+
+    EXPECT_EQ(read_file(source), "new text") << rel;
+    EXPECT_FALSE(fs::exists(project / "Cargo.toml")) << rel;
+    EXPECT_FALSE(fs::exists(project / "README.md")) << rel;
+    EXPECT_FALSE(fs::exists(project / ".cargo")) << rel;
+    EXPECT_EQ(app.current_folder, before) << rel;
+  }
+}
+
+TEST_F(RegenerateProjectFiles, FailuresAreSilentAndTheNextStepsStillRun) {
+  // .cargo is a file, so the config cannot be written; a folder sits where
+  // the manifest goes, so nothing may be written there either.
+  write_file(project / ".cargo", "not a folder");
+  fs::create_directories(project / "Cargo.toml");
+  app.open_tabs = {{project / "Cargo.toml", "tab"}};
+
+  EXPECT_EQ(save("fn main() {}\n", main_rs), "");
+
+  EXPECT_TRUE(fs::is_directory(project / "Cargo.toml"));
+  EXPECT_EQ(app.open_tabs[0].text, "tab");
+  EXPECT_EQ(read_file(project / ".cargo"), "not a folder");
+  EXPECT_EQ(read_file(project / "LICENSE-APACHE"), asset("LICENSE-APACHE"));
+  EXPECT_EQ(app.current_folder, project);
+}
+
+TEST_F(RegenerateProjectFiles, UnwritableManifestIsNotAnnounced) {
+  const fs::path gone = dir / "gone";
+  app.open_tabs = {{gone / "Cargo.toml", "unsaved"}};
+
+  EXPECT_EQ(save("fn main() {}\n", gone / "src" / "main.rs"), "");
+
+  EXPECT_FALSE(fs::exists(gone / "Cargo.toml"));
+  EXPECT_EQ(app.open_tabs[0].text, "unsaved");
+  // Creating .cargo makes the folder, so the later files still land.
+  EXPECT_EQ(read_file(gone / "memory.x"), asset("memory.x"));
+  EXPECT_EQ(app.current_folder, gone);
+}
+
+TEST_F(RegenerateProjectFiles, DanglingManifestLinkIsNotFollowed) {
+  fs::create_symlink(dir / "elsewhere.toml", project / "Cargo.toml");
+
+  EXPECT_EQ(save("fn main() {}\n", main_rs), "");
+
+  EXPECT_FALSE(fs::exists(dir / "elsewhere.toml"));
+}
+
+}  // namespace
+}  // namespace oak
