@@ -1,0 +1,110 @@
+#include "tooling/gpio_generator.hpp"
+
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "app/my_app.hpp"
+#include "platform/process.hpp"
+#include "platform/process_report.hpp"
+#include "util/text.hpp"
+
+namespace oak {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kFailedToGenerate = "❌ Failed to generate GPIO template: ";
+constexpr std::string_view kGenerationFailed = "❌ Generation failed.";
+
+void report(const GpioJob& job, std::string log, std::string_view status) {
+  job.output.set(std::move(log));
+  job.status.set(std::string(status));
+}
+
+void run_generation(const GpioJob& job) {
+  if (job.template_url.empty()) {
+    report(job,
+           std::string(kFailedToGenerate) +
+               "the setting gpio_template_url is not set (put it in settings.toml or "
+               "OAKBENCH_GPIO_TEMPLATE_URL)",
+           kGenerationFailed);
+    return;
+  }
+
+  ProcessSpec spec;
+  spec.program = "cargo";
+  spec.args = gpio_generate_args(job);
+  spec.working_directory = job.base_folder;
+
+  auto run = run_process(spec);
+  if (!run) {
+    report(job, std::string(kFailedToGenerate) + run.error().message, kGenerationFailed);
+    return;
+  }
+
+  const ExitStatus& exit = run->status;
+  const std::string header =
+      tool_output_header(exit.success() ? "GPIO template generated" : "GPIO template generation failed", exit);
+  report(job, header + utf8_lossy(run->out) + "\n⚠️ Errors:\n" + utf8_lossy(run->err),
+         exit.success() ? "✅ GPIO project created." : kGenerationFailed);
+
+  // A failed run may still have left a project folder behind; it belongs in
+  // the tree either way, so the user can look at it.
+  std::error_code ec;
+  if (fs::exists(job.project_path, ec))
+    job.open_folders.with([&](std::vector<fs::path>& folders) { folders.push_back(job.project_path); });
+}
+
+}  // namespace
+
+std::vector<std::string> gpio_generate_args(const GpioJob& job) {
+  return {"generate", "--git", job.template_url, "--name", job.name, "--define", "pin_num=" + job.pin, "--force"};
+}
+
+void generate_gpio_project(GpioJob job) {
+  try {
+    run_generation(job);
+  } catch (const std::exception& e) {
+    try {
+      report(job, "❌ " + std::string(e.what()), kGenerationFailed);
+    } catch (...) {
+      // Out of memory while reporting: nothing more can be said.
+    }
+  } catch (...) {
+    try {
+      report(job, "❌ GPIO template generation stopped by an unknown error", kGenerationFailed);
+    } catch (...) {
+    }
+  }
+  if (job.ctx) job.ctx->request_repaint();
+}
+
+void start_gpio_generation(MyApp& app, const GuiContextHandle& ctx) {
+  const fs::path base_folder = app.open_folders.with(
+      [](const std::vector<fs::path>& folders) { return folders.empty() ? fs::path("Rust_Project") : folders.front(); });
+
+  // Joining an empty name would add a trailing separator, and the tree would
+  // show that folder without a name.
+  const std::string& name = app.gpio_project_name;
+  GpioJob job{
+      .name = name,
+      .pin = app.gpio_pin,
+      .base_folder = base_folder,
+      .project_path = name.empty() ? base_folder : base_folder / name,
+      .template_url = app.settings.gpio_template_url,
+      .output = app.output,
+      .status = app.status,
+      .open_folders = app.open_folders,
+      .ctx = ctx,
+  };
+  try {
+    std::thread(generate_gpio_project, job).detach();
+  } catch (const std::system_error& e) {
+    report(job, std::string(kFailedToGenerate) + e.what(), kGenerationFailed);
+    if (ctx) ctx->request_repaint();
+  }
+}
+
+}  // namespace oak
