@@ -1,0 +1,417 @@
+#include "editor/editor_model.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "editor/text_nav.hpp"
+
+namespace oak::editor {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::size_t leading_blanks(std::string_view line) {
+  std::size_t n = 0;
+  while (n < line.size() && is_blank(line[n])) ++n;
+  return n;
+}
+
+char closer_for(char opener) {
+  switch (opener) {
+    case '{': return '}';
+    case '(': return ')';
+    case '[': return ']';
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool EditorModel::bind(std::string& text) {
+  text_ = &text;
+  if (text == seen_) return false;
+  adopt_external_change();
+  return true;
+}
+
+void EditorModel::adopt_external_change() {
+  const std::string& now = *text_;
+  const std::string_view old = seen_;
+  std::size_t prefix = 0;
+  const std::size_t common = std::min(old.size(), now.size());
+  while (prefix < common && old[prefix] == now[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < common - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+    ++suffix;
+  // Keep the changed range on character boundaries in both texts.
+  while (prefix > 0 && ((prefix < old.size() && is_continuation(old[prefix])) ||
+                        (prefix < now.size() && is_continuation(now[prefix]))))
+    --prefix;
+  while (suffix > 0 && (is_continuation(old[old.size() - suffix]) ||
+                        is_continuation(now[now.size() - suffix])))
+    --suffix;
+  const std::size_t removed_end = old.size() - suffix;
+  const std::size_t inserted_len = now.size() - suffix - prefix;
+
+  // Positions before or after the change keep their place; one inside it
+  // keeps its line and column as far as the new text has them.
+  struct Where {
+    std::size_t offset;
+    std::size_t line;
+    int column;
+  };
+  const auto locate = [&](std::size_t x) {
+    const LineCol lc = lines_.to_line_col(x);
+    return Where{x, lc.line, column_of(lines_.line_text(old, lc.line), lc.byte)};
+  };
+  const Where anchor = locate(sel_.anchor);
+  const Where caret = locate(sel_.caret);
+  const Selection before = sel_;
+
+  const std::string removed(old.substr(prefix, removed_end - prefix));
+  note_changed_from(prefix);
+  lines_.apply_edit(now, prefix, removed.size(), inserted_len);
+  const auto map = [&](const Where& w) {
+    if (w.offset <= prefix) return w.offset;
+    if (w.offset >= removed_end) return w.offset - removed.size() + inserted_len;
+    return offset_at(w.line, w.column);
+  };
+  sel_ = {snap_to_cluster(now, map(anchor)), snap_to_cluster(now, map(caret))};
+  preferred_column_.reset();
+
+  // The first text a model sees is its starting point, not an edit.
+  const bool first_sight = version_ == 0 && seen_.empty() && !history_.can_undo();
+  seen_ = now;
+  ++version_;
+  history_.seal();
+  if (!first_sight) {
+    history_.record({prefix, removed, now.substr(prefix, inserted_len), before, sel_,
+                     EditKind::other});
+  }
+}
+
+std::string EditorModel::selected_text() const {
+  return text_->substr(sel_.lo(), sel_.hi() - sel_.lo());
+}
+
+void EditorModel::note_changed_from(std::size_t pos) {
+  const std::size_t line = lines_.line_of(pos);
+  first_changed_line_ = std::min(first_changed_line_.value_or(line), line);
+}
+
+std::optional<std::size_t> EditorModel::take_first_changed_line() {
+  return std::exchange(first_changed_line_, std::nullopt);
+}
+
+void EditorModel::apply(std::size_t pos, std::size_t len, std::string_view inserted) {
+  note_changed_from(pos);
+  text_->replace(pos, len, inserted);
+  seen_.replace(pos, len, inserted);
+  lines_.apply_edit(*text_, pos, len, inserted.size());
+  ++version_;
+}
+
+void EditorModel::replace(std::size_t pos, std::size_t len, std::string_view inserted,
+                          Selection after, EditKind kind) {
+  UndoStep step{pos, text_->substr(pos, len), std::string(inserted), sel_, after, kind};
+  apply(pos, len, inserted);
+  sel_ = after;
+  preferred_column_.reset();
+  history_.record(std::move(step));
+}
+
+void EditorModel::replace_selection(std::string_view inserted, EditKind kind) {
+  const std::size_t pos = sel_.lo();
+  const std::size_t end = pos + inserted.size();
+  replace(pos, sel_.hi() - pos, inserted, {end, end}, kind);
+}
+
+void EditorModel::delete_range(std::size_t from, std::size_t to, EditKind kind) {
+  if (from < to) replace(from, to - from, {}, {from, from}, kind);
+}
+
+int EditorModel::column_at(std::size_t offset) const {
+  const LineCol lc = lines_.to_line_col(offset);
+  return column_of(lines_.line_text(*text_, lc.line), lc.byte);
+}
+
+std::size_t EditorModel::offset_at(std::size_t line, int column) const {
+  line = std::min(line, lines_.line_count() - 1);
+  return lines_.line_start(line) + offset_at_column(lines_.line_text(*text_, line), column);
+}
+
+// --- Movement ---------------------------------------------------------------
+
+std::size_t EditorModel::word_left(std::size_t from) const {
+  const std::string_view s = *text_;
+  if (from == 0) return 0;
+  const std::size_t ls = lines_.line_start(lines_.line_of(from));
+  if (from == ls) return prev_cluster(s, from);
+  const auto class_before = [&](std::size_t p) { return classify(decode_at(s, prev_cluster(s, p)).cp); };
+  std::size_t p = from;
+  while (p > ls && class_before(p) == CharClass::space) p = prev_cluster(s, p);
+  if (p == ls) return p;
+  const CharClass run = class_before(p);
+  while (p > ls && class_before(p) == run) p = prev_cluster(s, p);
+  return p;
+}
+
+std::size_t EditorModel::word_right(std::size_t from) const {
+  const std::string_view s = *text_;
+  if (from >= s.size()) return s.size();
+  const std::size_t le = lines_.line_end(s, lines_.line_of(from));
+  if (from >= le) return next_cluster(s, from);
+  const auto class_at = [&](std::size_t p) { return classify(decode_at(s, p).cp); };
+  std::size_t p = from;
+  while (p < le && class_at(p) == CharClass::space) p = next_cluster(s, p);
+  if (p == le) return p;
+  const CharClass run = class_at(p);
+  while (p < le && class_at(p) == run) p = next_cluster(s, p);
+  return p;
+}
+
+std::size_t EditorModel::vertical_target(std::size_t lines_down, bool up) {
+  const std::size_t c = sel_.caret;
+  const std::size_t line = lines_.line_of(c);
+  const int column = preferred_column_.value_or(column_at(c));
+  preferred_column_ = column;
+  const std::size_t last = lines_.line_count() - 1;
+  if (up && line == 0) return 0;
+  if (!up && line == last) return text_->size();
+  const std::size_t target = up ? (line > lines_down ? line - lines_down : 0)
+                                : std::min(last, line + lines_down);
+  return offset_at(target, column);
+}
+
+void EditorModel::move(Move how, bool extend, std::size_t page_lines) {
+  history_.seal();
+  const std::string_view s = *text_;
+  const std::size_t c = sel_.caret;
+  const bool collapse = !extend && !sel_.empty();
+  std::size_t target = c;
+  bool vertical = false;
+  switch (how) {
+    case Move::char_left: target = collapse ? sel_.lo() : prev_cluster(s, c); break;
+    case Move::char_right: target = collapse ? sel_.hi() : next_cluster(s, c); break;
+    case Move::word_left: target = word_left(c); break;
+    case Move::word_right: target = word_right(c); break;
+    case Move::line_up: target = vertical_target(1, true); vertical = true; break;
+    case Move::line_down: target = vertical_target(1, false); vertical = true; break;
+    case Move::page_up: target = vertical_target(std::max<std::size_t>(page_lines, 1), true); vertical = true; break;
+    case Move::page_down: target = vertical_target(std::max<std::size_t>(page_lines, 1), false); vertical = true; break;
+    case Move::home: {
+      const std::size_t line = lines_.line_of(c);
+      const std::size_t ls = lines_.line_start(line);
+      const std::size_t first_text = ls + leading_blanks(lines_.line_text(s, line));
+      target = c == first_text ? ls : first_text;
+      break;
+    }
+    case Move::end: target = lines_.line_end(s, lines_.line_of(c)); break;
+    case Move::doc_start: target = 0; break;
+    case Move::doc_end: target = s.size(); break;
+  }
+  if (!vertical) preferred_column_.reset();
+  sel_.caret = target;
+  if (!extend) sel_.anchor = target;
+}
+
+void EditorModel::set_caret(std::size_t offset, bool extend) {
+  history_.seal();
+  preferred_column_.reset();
+  sel_.caret = snap_to_cluster(*text_, offset);
+  if (!extend) sel_.anchor = sel_.caret;
+}
+
+void EditorModel::set_selection(std::size_t anchor, std::size_t caret) {
+  history_.seal();
+  preferred_column_.reset();
+  sel_ = {snap_to_cluster(*text_, anchor), snap_to_cluster(*text_, caret)};
+}
+
+void EditorModel::select_word_at(std::size_t offset) {
+  const std::string_view s = *text_;
+  offset = snap_to_cluster(s, offset);
+  const std::size_t line = lines_.line_of(offset);
+  const std::size_t ls = lines_.line_start(line);
+  const std::size_t le = lines_.line_end(s, line);
+  const std::size_t probe = offset >= le && offset > ls ? prev_cluster(s, offset) : offset;
+  if (probe >= le) {
+    set_caret(offset, false);
+    return;
+  }
+  const auto class_at = [&](std::size_t p) { return classify(decode_at(s, p).cp); };
+  const CharClass run = class_at(probe);
+  std::size_t a = probe;
+  while (a > ls && class_at(prev_cluster(s, a)) == run) a = prev_cluster(s, a);
+  std::size_t b = next_cluster(s, probe);
+  while (b < le && class_at(b) == run) b = next_cluster(s, b);
+  set_selection(a, b);
+}
+
+void EditorModel::select_all() { set_selection(0, text_->size()); }
+
+// --- Editing ----------------------------------------------------------------
+
+void EditorModel::type_text(std::string_view typed) {
+  if (!typed.empty()) replace_selection(typed, EditKind::typing);
+}
+
+void EditorModel::paste(std::string_view pasted) {
+  if (pasted.empty() && sel_.empty()) return;
+  history_.seal();
+  replace_selection(pasted, EditKind::other);
+}
+
+void EditorModel::newline() {
+  const std::string_view s = *text_;
+  const std::size_t lo = sel_.lo();
+  const std::size_t hi = sel_.hi();
+  const std::size_t line = lines_.line_of(lo);
+  const std::size_t ls = lines_.line_start(line);
+  const std::string_view head = s.substr(ls, lo - ls);
+  const std::string indent(head.substr(0, leading_blanks(head)));
+
+  std::string_view before = head;
+  while (!before.empty() && is_blank(before.back())) before.remove_suffix(1);
+  const std::size_t hi_line_end = lines_.line_end(s, lines_.line_of(hi));
+  std::string_view after = s.substr(hi, hi_line_end - hi);
+  after.remove_prefix(leading_blanks(after));
+  const char opener = before.empty() ? 0 : closer_for(before.back()) ? before.back() : 0;
+
+  // The file's own line-ending style, as its first line shows it.
+  const std::size_t first_lf = s.find('\n');
+  const bool crlf = first_lf != std::string_view::npos && first_lf > 0 && s[first_lf - 1] == '\r';
+  const std::string eol = crlf ? "\r\n" : "\n";
+  std::string inserted = eol + indent;
+  if (opener) inserted.append(kTabCells, ' ');
+  const std::size_t caret = lo + inserted.size();
+  if (opener && !after.empty() && after.front() == closer_for(opener)) inserted += eol + indent;
+
+  history_.seal();
+  replace(lo, hi - lo, inserted, {caret, caret}, EditKind::other);
+}
+
+void EditorModel::indent() {
+  if (lines_.line_of(sel_.lo()) != lines_.line_of(sel_.hi())) {
+    reindent_lines(true);
+    return;
+  }
+  const int column = column_at(sel_.lo());
+  history_.seal();
+  replace_selection(std::string(kTabCells - column % kTabCells, ' '), EditKind::other);
+}
+
+void EditorModel::outdent() { reindent_lines(false); }
+
+void EditorModel::reindent_lines(bool deeper) {
+  const std::string_view s = *text_;
+  const std::size_t first = lines_.line_of(sel_.lo());
+  std::size_t last = lines_.line_of(sel_.hi());
+  if (last > first && sel_.hi() == lines_.line_start(last)) --last;
+
+  const std::size_t block_start = lines_.line_start(first);
+  const std::size_t block_end = lines_.line_end(s, last);
+  std::string block;
+  block.reserve(block_end - block_start + (last - first + 1) * kTabCells);
+  // Where each selection end lands: same line, column shifted by the change.
+  std::size_t new_anchor = sel_.anchor;
+  std::size_t new_caret = sel_.caret;
+  for (std::size_t line = first; line <= last; ++line) {
+    const std::size_t ls = lines_.line_start(line);
+    const std::string_view content = lines_.line_text(s, line);
+    const std::size_t new_ls = block_start + block.size();
+    std::size_t added = 0;
+    std::size_t dropped = 0;
+    if (deeper) {
+      if (!content.empty()) added = kTabCells;
+    } else if (!content.empty() && content.front() == '\t') {
+      dropped = 1;
+    } else {
+      while (dropped < static_cast<std::size_t>(kTabCells) && dropped < content.size() &&
+             content[dropped] == ' ')
+        ++dropped;
+    }
+    block.append(added, ' ');
+    block.append(content.substr(dropped));
+    const auto shift = [&](std::size_t& x) {
+      if (x < ls || x > ls + content.size()) return;
+      const std::size_t col = x - ls;
+      if (deeper) {
+        x = new_ls + (col == 0 ? 0 : col + added);
+      } else {
+        x = new_ls + (col > dropped ? col - dropped : 0);
+      }
+    };
+    shift(new_anchor);
+    shift(new_caret);
+    if (line < last) block.append(s.substr(ls + content.size(), lines_.line_start(line + 1) - ls - content.size()));
+  }
+  if (std::string_view(block) == s.substr(block_start, block_end - block_start)) return;
+  const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(block.size()) -
+                               static_cast<std::ptrdiff_t>(block_end - block_start);
+  // Ends beyond the block (a selection ending at the start of the next line).
+  if (sel_.anchor > block_end) new_anchor = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(sel_.anchor) + delta);
+  if (sel_.caret > block_end) new_caret = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(sel_.caret) + delta);
+  history_.seal();
+  replace(block_start, block_end - block_start, block, {new_anchor, new_caret}, EditKind::other);
+}
+
+void EditorModel::backspace(bool word) {
+  if (!sel_.empty()) {
+    delete_range(sel_.lo(), sel_.hi(), EditKind::delete_back);
+    return;
+  }
+  const std::size_t c = sel_.caret;
+  if (c == 0) return;
+  std::size_t from;
+  const std::size_t ls = lines_.line_start(lines_.line_of(c));
+  const std::string_view head = std::string_view(*text_).substr(ls, c - ls);
+  if (word) {
+    from = word_left(c);
+  } else if (!head.empty() && head.find_first_not_of(' ') == std::string_view::npos) {
+    // In the indentation: back to the previous tab stop.
+    from = c - ((head.size() - 1) % kTabCells + 1);
+  } else {
+    from = prev_cluster(*text_, c);
+  }
+  delete_range(from, c, EditKind::delete_back);
+}
+
+void EditorModel::delete_forward(bool word) {
+  if (!sel_.empty()) {
+    delete_range(sel_.lo(), sel_.hi(), EditKind::delete_forward);
+    return;
+  }
+  const std::size_t c = sel_.caret;
+  delete_range(c, word ? word_right(c) : next_cluster(*text_, c), EditKind::delete_forward);
+}
+
+std::string EditorModel::cut() {
+  std::string out = selected_text();
+  if (!out.empty()) {
+    history_.seal();
+    replace_selection({}, EditKind::other);
+  }
+  return out;
+}
+
+bool EditorModel::undo() {
+  const std::optional<UndoStep> step = history_.take_undo();
+  if (!step) return false;
+  apply(step->pos, step->inserted.size(), step->removed);
+  sel_ = step->before;
+  preferred_column_.reset();
+  return true;
+}
+
+bool EditorModel::redo() {
+  const std::optional<UndoStep> step = history_.take_redo();
+  if (!step) return false;
+  apply(step->pos, step->removed.size(), step->inserted);
+  sel_ = step->after;
+  preferred_column_.reset();
+  return true;
+}
+
+}  // namespace oak::editor

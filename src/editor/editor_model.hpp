@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "editor/line_index.hpp"
+#include "editor/undo_history.hpp"
+
+namespace oak::editor {
+
+// Caret, selection and undo history of one buffer. The model does not own
+// the text: it edits the string it is bound to (a tab's text) in place, so
+// every edit is in the tab at once.
+class EditorModel {
+ public:
+  enum class Move {
+    char_left, char_right, word_left, word_right, line_up, line_down,
+    home, end, page_up, page_down, doc_start, doc_end,
+  };
+
+  // Binds the model to `text` for this frame. When the text is not what the
+  // model last left (another tab's model, a paste from the menu, Save's
+  // formatting, a reload), the difference is taken as one undoable step and
+  // caret and selection are carried over it. Returns true in that case.
+  bool bind(std::string& text);
+
+  const std::string& text() const { return *text_; }
+  const LineIndex& lines() const { return lines_; }
+  Selection selection() const { return sel_; }
+  std::size_t caret() const { return sel_.caret; }
+  std::string selected_text() const;
+
+  // Movement; `extend` keeps the anchor (Shift held). `page_lines` is how
+  // many lines Page Up/Down travel.
+  void move(Move how, bool extend, std::size_t page_lines = 20);
+  // Puts the caret at `offset` (snapped to a character boundary).
+  void set_caret(std::size_t offset, bool extend);
+  void set_selection(std::size_t anchor, std::size_t caret);
+  // Selects the word, run of blanks or run of punctuation at `offset`.
+  void select_word_at(std::size_t offset);
+  void select_all();
+
+  // Editing. Each replaces the selection, if any.
+  void type_text(std::string_view typed);
+  void paste(std::string_view pasted);
+  // Line break keeping the current line's indentation (one level deeper
+  // after an opening bracket) and its line-ending style.
+  void newline();
+  // Tab: spaces up to the next tab stop, or one level more on every line a
+  // multi-line selection touches. Shift+Tab takes one level away.
+  void indent();
+  void outdent();
+  // `word`: up to the previous / next word boundary (Ctrl held).
+  void backspace(bool word = false);
+  void delete_forward(bool word = false);
+  std::string cut();
+
+  bool undo();
+  bool redo();
+  bool can_undo() const { return history_.can_undo(); }
+  bool can_redo() const { return history_.can_redo(); }
+
+  // The first line touched by any change since the last call, for caches
+  // that recompute from there; none when nothing changed.
+  std::optional<std::size_t> take_first_changed_line();
+  // Increases with every change of the text.
+  std::uint64_t version() const { return version_; }
+
+  // Column (in cells) of a byte offset within its line.
+  int column_at(std::size_t offset) const;
+  // Offset nearest to (line, column in cells), line clamped to the text.
+  std::size_t offset_at(std::size_t line, int column) const;
+
+ private:
+  void replace(std::size_t pos, std::size_t len, std::string_view inserted, Selection after,
+               EditKind kind);
+  void apply(std::size_t pos, std::size_t len, std::string_view inserted);
+  void replace_selection(std::string_view inserted, EditKind kind);
+  void delete_range(std::size_t from, std::size_t to, EditKind kind);
+  void adopt_external_change();
+  std::size_t word_left(std::size_t from) const;
+  std::size_t word_right(std::size_t from) const;
+  std::size_t vertical_target(std::size_t lines_down, bool up);
+  void reindent_lines(bool deeper);
+  void note_changed_from(std::size_t pos);
+
+  std::string empty_;
+  std::string* text_ = &empty_;
+  std::string seen_;  // the text as this model last left it
+  LineIndex lines_;
+  Selection sel_;
+  std::optional<int> preferred_column_;
+  UndoHistory history_;
+  std::optional<std::size_t> first_changed_line_;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace oak::editor

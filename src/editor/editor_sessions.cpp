@@ -1,0 +1,25 @@
+#include "editor/editor_sessions.hpp"
+
+#include <algorithm>
+
+#include "app/my_app.hpp"
+#include "editor/tab_editor.hpp"
+
+namespace oak::editor {
+
+EditorSessions::EditorSessions() = default;
+EditorSessions::~EditorSessions() = default;
+
+TabEditor& EditorSessions::for_path(const std::filesystem::path& path) {
+  auto& slot = by_path_[path];
+  if (!slot) slot = std::make_unique<TabEditor>();
+  return *slot;
+}
+
+void EditorSessions::retain_only(const std::vector<Tab>& tabs) {
+  std::erase_if(by_path_, [&](const auto& entry) {
+    return std::none_of(tabs.begin(), tabs.end(), [&](const Tab& t) { return t.path == entry.first; });
+  });
+}
+
+}  // namespace oak::editor

@@ -1,0 +1,33 @@
+#include "editor/highlight_layouter.hpp"
+
+#include <utility>
+
+#include "highlight/syntax_set.hpp"
+#include "highlight/theme.hpp"
+
+namespace oak::editor {
+
+const hl::Grammar& editor_grammar(const hl::SyntaxSet& syntax_set) {
+  const hl::Grammar* rust = syntax_set.find_by_extension("rs");
+  return rust ? *rust : syntax_set.plain_text();
+}
+
+HighlightLayouter::HighlightLayouter(std::shared_ptr<const hl::SyntaxSet> syntax_set,
+                                     std::shared_ptr<const hl::Theme> theme)
+    : syntax_set_(std::move(syntax_set)),
+      theme_(std::move(theme)),
+      cache_(editor_grammar(*syntax_set_), *theme_) {}
+
+const std::vector<HighlightLayouter::Line>& HighlightLayouter::layout(
+    std::string_view text, std::optional<std::uint64_t> version) {
+  if (version && version == version_) {
+    rehighlighted_ = 0;
+    return cache_.lines();
+  }
+  version_ = version;
+  const auto& lines = cache_.update(text);
+  rehighlighted_ = cache_.rehighlighted();
+  return lines;
+}
+
+}  // namespace oak::editor

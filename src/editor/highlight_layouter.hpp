@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "highlight/highlight_cache.hpp"
+
+namespace oak::hl {
+class SyntaxSet;
+class Theme;
+class Grammar;
+}  // namespace oak::hl
+
+namespace oak::editor {
+
+// Every tab is coloured as Rust: the set's "rs" grammar, else plain text.
+const hl::Grammar& editor_grammar(const hl::SyntaxSet& syntax_set);
+
+// Colours a buffer for drawing: its lines (each with its line ending) and,
+// per line, spans that cover every byte once and in order, each with the
+// theme's foreground for it. Identical to highlighting the whole buffer from
+// its first line, but remembered per line, so an unchanged buffer costs
+// nothing and an edit re-highlights from the changed line until the parse
+// state meets the remembered one.
+class HighlightLayouter {
+ public:
+  using Line = hl::HighlightCache::Line;
+
+  HighlightLayouter(std::shared_ptr<const hl::SyntaxSet> syntax_set,
+                    std::shared_ptr<const hl::Theme> theme);
+
+  // The lines of `text`. `version` names the text's state (an editor model's
+  // version): asking again with the same version returns the lines at once.
+  const std::vector<Line>& layout(std::string_view text, std::optional<std::uint64_t> version = {});
+
+  // Lines highlighted by the last layout (0 when nothing had changed).
+  std::size_t rehighlighted() const { return rehighlighted_; }
+  const hl::Theme& theme() const { return *theme_; }
+  bool made_for(const hl::SyntaxSet* syntax_set, const hl::Theme* theme) const {
+    return syntax_set == syntax_set_.get() && theme == theme_.get();
+  }
+
+ private:
+  std::shared_ptr<const hl::SyntaxSet> syntax_set_;
+  std::shared_ptr<const hl::Theme> theme_;
+  hl::HighlightCache cache_;
+  std::optional<std::uint64_t> version_;
+  std::size_t rehighlighted_ = 0;
+};
+
+}  // namespace oak::editor

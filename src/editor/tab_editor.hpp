@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "editor/editor_model.hpp"
+#include "editor/highlight_layouter.hpp"
+
+namespace oak::editor {
+
+// What the editor keeps for one open tab between frames: caret, selection
+// and undo history, and the remembered colouring.
+struct TabEditor {
+  EditorModel model;
+  std::unique_ptr<HighlightLayouter> layouter;  // made when first drawn
+  double last_input_time = 0.0;                 // the caret blink restarts from here
+  bool dragging = false;                        // a mouse selection is in progress
+  bool reveal_caret = false;                    // scroll the caret into view when drawn
+  // Bytes of the longest line, for the scrollable width; measured again
+  // only when the text changed.
+  std::size_t widest_line = 0;
+  std::optional<std::uint64_t> measured_version;
+};
+
+}  // namespace oak::editor

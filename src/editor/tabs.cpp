@@ -1,0 +1,22 @@
+#include "editor/tabs.hpp"
+
+namespace oak {
+
+void close_tab(std::vector<Tab>& tabs, std::optional<std::size_t>& active_tab, std::size_t c) {
+  if (c >= tabs.size()) return;
+  tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(c));
+  if (!active_tab) return;
+  const std::size_t n = tabs.size();
+  const std::size_t a = *active_tab;
+  if (a == c) {
+    if (n == 0) {
+      active_tab.reset();
+    } else {
+      active_tab = c < n ? c : n - 1;
+    }
+  } else if (a > c) {
+    active_tab = a - 1;
+  }
+}
+
+}  // namespace oak

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "app/my_app.hpp"
+
+namespace oak {
+
+// Removes tab `c` (its text is dropped unsaved) and keeps `active_tab` on the
+// same tab, or on its neighbour when the active one was closed. An index
+// outside the list changes nothing.
+void close_tab(std::vector<Tab>& tabs, std::optional<std::size_t>& active_tab, std::size_t c);
+
+}  // namespace oak

@@ -1,0 +1,161 @@
+#include "editor/ui/central_panel.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/my_app.hpp"
+#include "app/ui/panels.hpp"
+#include "app/ui/visuals.hpp"
+#include "codegen/ui/prompt_bar.hpp"
+#include "editor/tab_editor.hpp"
+#include "editor/tabs.hpp"
+#include "editor/ui/code_editor.hpp"
+#include "editor/ui/group_frame.hpp"
+#include "editor/ui/laid_out_text.hpp"
+#include "editor/ui/line_number_column.hpp"
+#include "highlight/theme.hpp"
+#include "util/text.hpp"
+
+namespace oak::ui {
+namespace {
+
+constexpr float kGap = 10.0f;
+constexpr float kEditorLineHeight = 14.0f;
+constexpr int kMinEditorLines = 10;
+
+ImU32 u32(const ImVec4& colour) { return ImGui::ColorConvertFloat4ToU32(colour); }
+
+// The final path component as text; a path without one (the root, or one
+// ending in "..") is shown whole.
+std::string tab_label(const std::filesystem::path& path) {
+  std::filesystem::path name = path.filename();
+  if (name.empty() && path.has_relative_path()) name = path.parent_path().filename();
+  if (name.empty() || name == "." || name == "..") return path_display(path);
+  return path_display(name);
+}
+
+void vertical_gap() { ImGui::Dummy(ImVec2(0.0f, kGap)); }
+
+// What lies below the editor scroll area inside the visible panel: the
+// frame's bottom margin, the gaps and the prompt frame (as tall as it was
+// last frame).
+float height_below_editor(const MyApp& app) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  return 6.0f + 2 * kGap + 4 * spacing + app.editors.prompt_frame_height;
+}
+
+void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const Visuals& v,
+                      float width) {
+  editor::TabEditor& ed = app.editors.for_path(tab.path);
+  if (app.syntax_set && app.theme && (!ed.layouter || !ed.layouter->made_for(app.syntax_set.get(), app.theme.get())))
+    ed.layouter = std::make_unique<editor::HighlightLayouter>(app.syntax_set, app.theme);
+
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  const float min_height = kMinEditorLines * kEditorLineHeight + style.ScrollbarSize;
+  const ImVec2 size(width, std::max(min_height, avail.y - height_below_editor(app)));
+  ImGui::BeginChild("editor_scroll", size, false, ImGuiWindowFlags_HorizontalScrollbar);
+
+  // The editor is drawn before the numbers (it handles this frame's input,
+  // so the numbers count the text as it ends the frame), in the place right
+  // of the column.
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float column = line_number_column_width(tab.text);
+  ImGui::SetCursorScreenPos(ImVec2(start.x + column + style.ItemSpacing.x, start.y));
+  editor::ui::CodeEditorLook look;
+  look.text = ed.layouter ? editor::ui::opaque(ed.layouter->theme().default_foreground()) : u32(v.text);
+  look.caret = u32(v.text);
+  look.background = u32(v.extreme_bg);
+  look.selection = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
+  const float line_height = editor::ui::code_editor("code_editor", ed, tab.text, ImGui::GetContentRegionAvail(), look, ctx);
+  ImGui::SetCursorScreenPos(start);
+  draw_line_numbers(tab.text, line_height, u32(v.weak_text));
+
+  ImGui::EndChild();
+}
+
+void draw_prompt_frame(MyApp& app, const GuiContextHandle& ctx, const Visuals& v) {
+  // Centred with the width the frame had last frame.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID width_key = ImGui::GetID("prompt_frame_width");
+  const float last_width = storage->GetFloat(width_key, 0.0f);
+  const float avail = ImGui::GetContentRegionAvail().x;
+  if (last_width > 0.0f && last_width < avail)
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail - last_width) / 2.0f);
+
+  editor::ui::FrameStyle style;
+  style.margin_left = style.margin_right = 10.0f;
+  style.margin_top = style.margin_bottom = 12.0f;
+  style.fill = u32(v.extreme_bg);
+  style.stroke = ImGui::GetColorU32(ImGuiCol_Border);
+  {
+    editor::ui::GroupFrame frame(style);
+    render_prompt_bar(app, ctx);
+  }
+  const ImVec2 size = ImGui::GetItemRectSize();
+  storage->SetFloat(width_key, size.x);
+  app.editors.prompt_frame_height = size.y;
+}
+
+}  // namespace
+
+void draw_tab_strip(MyApp& app) {
+  [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();
+  std::optional<std::size_t> close_request;
+  for (std::size_t i = 0; i < app.open_tabs.size(); ++i) {
+    ImGui::PushID(static_cast<int>(i));
+    ImGui::BeginGroup();
+    // The name is drawn as plain text: a file name may contain "##".
+    const std::string label = tab_label(app.open_tabs[i].path);
+    const ImVec2 text_size = ImGui::CalcTextSize(label.c_str(), label.c_str() + label.size(), false);
+    if (ImGui::Selectable("##tab", app.active_tab == i, 0, text_size)) app.active_tab = i;
+    ImGui::GetWindowDrawList()->AddText(ImGui::GetItemRectMin(), ImGui::GetColorU32(ImGuiCol_Text),
+                                        label.c_str(), label.c_str() + label.size());
+    IMGUI_TEST_ENGINE_ITEM_INFO(ImGui::GetItemID(), label.c_str(), g.LastItemData.StatusFlags);
+    ImGui::SameLine();
+    if (ImGui::Button("[X]")) close_request = i;
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Close tab");
+    ImGui::EndGroup();
+    ImGui::PopID();
+    ImGui::SameLine();
+  }
+  ImGui::NewLine();
+  if (close_request) close_tab(app.open_tabs, app.active_tab, *close_request);
+}
+
+void draw_editor_frame(MyApp& app, const GuiContextHandle& ctx, std::size_t index) {
+  Tab& tab = app.open_tabs[index];
+  const Visuals v = visuals(app.dark_theme);
+  editor::ui::FrameStyle style;
+  style.fill = u32(v.panel_fill);
+  style.stroke = u32(v.noninteractive_bg);
+  const float inner_width = ImGui::GetContentRegionAvail().x - style.margin_left - style.margin_right;
+  editor::ui::GroupFrame frame(style);
+  ImGui::PushStyleColor(ImGuiCol_Text, v.hyperlink);
+  heading(("\xF0\x9F\x93\x9D Editing: " + path_display(tab.path)).c_str());
+  ImGui::PopStyleColor();
+  draw_editor_area(app, ctx, tab, v, inner_width);
+}
+
+void draw_central_panel(MyApp& app, const GuiContextHandle& ctx) {
+  app.editors.retain_only(app.open_tabs);
+  ImGui::BeginChild("main_scroll", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_HorizontalScrollbar);
+  draw_tab_strip(app);
+  const Visuals v = visuals(app.dark_theme);
+  if (app.active_tab && *app.active_tab < app.open_tabs.size()) {
+    ImGui::Separator();
+    vertical_gap();
+    draw_editor_frame(app, ctx, *app.active_tab);
+  }
+  vertical_gap();
+  draw_prompt_frame(app, ctx, v);
+  vertical_gap();
+  ImGui::EndChild();
+}
+
+}  // namespace oak::ui

@@ -1,0 +1,37 @@
+#include "editor/line_numbers.hpp"
+
+#include <gtest/gtest.h>
+
+namespace oak::editor {
+namespace {
+
+TEST(CountLines, FollowsTheLineFeedRule) {
+  const struct {
+    std::string text;
+    std::size_t lines;
+  } cases[] = {
+      {"", 0},
+      {"\n", 1},
+      {"a", 1},
+      {"a\nb\n", 2},
+      {"a\nb", 2},
+      {"a\r\nb\r\n", 2},   // CR belongs to the line end
+      {"a\r\nb", 2},
+      {"\n\n\n", 3},
+      {"a\rb", 1},          // a lone CR ends nothing
+      {"a\n\nb", 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(count_lines(c.text), c.lines) << '"' << c.text << '"';
+}
+
+TEST(LineNumberLabel, RightAlignsInThreeCharactersAndNeverTruncates) {
+  const struct {
+    std::size_t number;
+    std::string label;
+  } cases[] = {{1, "  1"}, {7, "  7"}, {42, " 42"}, {123, "123"}, {999, "999"},
+               {1000, "1000"}, {123456, "123456"}};
+  for (const auto& c : cases) EXPECT_EQ(line_number_label(c.number), c.label);
+}
+
+}  // namespace
+}  // namespace oak::editor
