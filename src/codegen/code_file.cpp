@@ -5,6 +5,8 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/process.hpp"
+
 namespace oak {
 namespace {
 
@@ -12,9 +14,7 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-Error system_error_text(int error_number) {
-  return Error{std::generic_category().message(error_number)};
-}
+Error last_system_error() { return Error{system_error_text(errno)}; }
 
 }  // namespace
 
@@ -30,11 +30,11 @@ Status write_code_file(const std::filesystem::path& target, std::string_view cod
   if (ec) return Error{ec.message()};
 
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(target.c_str(), "wb"));
-  if (!file) return system_error_text(errno);
+  if (!file) return last_system_error();
   if (!code.empty() && std::fwrite(code.data(), 1, code.size(), file.get()) != code.size())
-    return system_error_text(errno);
+    return last_system_error();
   // Buffered bytes can still fail to reach the disk at close.
-  if (std::fclose(file.release()) != 0) return system_error_text(errno);
+  if (std::fclose(file.release()) != 0) return last_system_error();
   return Ok{};
 }
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <exception>
+#include <sstream>
 
 namespace oak {
 namespace {
@@ -21,6 +23,8 @@ struct SlistDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
+using Clock = std::chrono::steady_clock;
+
 // What the callbacks of one transfer share with the code that started it.
 struct Transfer {
   const HttpLimits* limits = nullptr;
@@ -29,11 +33,16 @@ struct Transfer {
   long status_code = 0;
   bool head_arrived = false;
   std::exception_ptr failure;
+  // Any byte in either direction counts as activity.
+  Clock::time_point last_activity = Clock::now();
+  curl_off_t uploaded = 0;
+  bool went_idle = false;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
+  transfer.last_activity = Clock::now();
   const std::string_view line(data, length);
   if (line.starts_with("HTTP/")) {
     const std::size_t blank = line.find(' ');
@@ -54,6 +63,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
+  transfer.last_activity = Clock::now();
   if (!transfer.on_piece || length == 0) return length;
   try {
     (*transfer.on_piece)(std::string_view(data, length));
@@ -65,10 +75,28 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return length;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto& transfer = *static_cast<Transfer*>(user);
+// Called about once a second while a transfer waits, and on every move.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+  auto& transfer = *static_cast<Transfer*>(user);
   const auto& abort = transfer.limits->abort;
-  return abort && abort->load() ? 1 : 0;
+  if (abort && abort->load()) return 1;
+  const auto now = Clock::now();
+  if (uploaded != transfer.uploaded) {
+    transfer.uploaded = uploaded;
+    transfer.last_activity = now;
+  }
+  const double idle_limit = transfer.limits->idle_timeout_seconds;
+  if (idle_limit > 0 && now - transfer.last_activity > std::chrono::duration<double>(idle_limit)) {
+    transfer.went_idle = true;
+    return 1;
+  }
+  return 0;
+}
+
+std::string seconds_text(double seconds) {
+  std::ostringstream text;
+  text << seconds;
+  return text.str();
 }
 
 }  // namespace
@@ -102,17 +130,14 @@ struct HttpClient::Handle {
       const auto ms = std::max(1L, std::lround(limits.connect_timeout_seconds * 1000));
       curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ms);
     }
-    if (limits.idle_timeout_seconds > 0) {
-      const auto seconds = std::max(1L, static_cast<long>(std::ceil(limits.idle_timeout_seconds)));
-      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
-    }
     configure(easy);
 
     const CURLcode code = curl_easy_perform(easy);
     if (transfer.failure) std::rethrow_exception(transfer.failure);
     if (code == CURLE_OK) return Ok{};
     if (code == CURLE_WRITE_ERROR && transfer.stop_after_head && transfer.head_arrived) return Ok{};
+    if (transfer.went_idle)
+      return Error{"no data from the server for " + seconds_text(limits.idle_timeout_seconds) + " s"};
     return Error{message[0] != '\0' ? std::string(message) : std::string(curl_easy_strerror(code))};
   }
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace oak::testing {
+
+struct ModelServerOptions {
+  std::optional<std::string> answer;  // none: the server's demo answers
+  std::size_t piece_size = 0;         // 0: the whole answer in one piece
+  unsigned piece_delay_ms = 0;
+  unsigned status = 200;
+  bool close_mid_body = false;
+  bool never_answer = false;
+};
+
+// The loopback model server binary, started on a free port for one test and
+// stopped when the object goes away.
+class ModelServer {
+ public:
+  explicit ModelServer(const ModelServerOptions& options = {});
+  ~ModelServer();
+  ModelServer(const ModelServer&) = delete;
+  ModelServer& operator=(const ModelServer&) = delete;
+
+  // "http://127.0.0.1:PORT"; the test fails when the server did not start.
+  std::string url() const;
+
+  // The prompts the server has received, in order.
+  std::vector<std::string> prompts() const;
+
+ private:
+  TempDir dir_;
+  std::shared_ptr<ProcessControl> control_ = std::make_shared<ProcessControl>();
+  std::thread runner_;
+  std::uint16_t port_ = 0;
+};
+
+// A loopback port on which nothing listens (connections are refused).
+std::uint16_t unused_loopback_port();
+
+// Polls while `pending` holds (a request's `busy`, say), at most `timeout`;
+// true when it stopped holding.
+bool wait_while(const std::function<bool()>& pending,
+                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+}  // namespace oak::testing

@@ -1,0 +1,49 @@
+#include "codegen/extract_code_block.hpp"
+
+#include <gtest/gtest.h>
+
+namespace oak {
+namespace {
+
+struct Case {
+  std::string answer;
+  std::string code;
+};
+
+class ExtractCodeBlock : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ExtractCodeBlock, TakesTheBlockTheSearchesWouldFind) {
+  EXPECT_EQ(extract_code_block(GetParam().answer), GetParam().code) << "answer: " << GetParam().answer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtractCodeBlock,
+    ::testing::Values(
+        Case{"Here it is:\n```rust\nfn main() {}\n```\nDone.", "fn main() {}"},
+        Case{"```\nfn main() {}\n```", "fn main() {}"},
+        Case{"```python\nprint(1)\n```", "python\nprint(1)"},
+        Case{"```rust\nfn a() {}\n```\n```rust\nfn b() {}\n```", "fn a() {}"},
+        Case{"```\nx\n```\n```rust\ny\n```", "y"},
+        Case{"```rust\nfn main() {}", "```rust\nfn main() {}"},
+        Case{"```rust```", ""},
+        Case{"```rust   ```", ""},
+        Case{"`````", ""},
+        Case{"````", "````"},
+        Case{"use ``x`` then ```y```", "x`` then"},
+        Case{"  hello \n", "hello"},
+        Case{"", ""},
+        // The letters after "rust" are not a separate tag.
+        Case{"```rustc\nx\n```", "c\nx"},
+        // A run of five or more closes on itself only when no fence follows.
+        Case{"`````a```", "a"},
+        // Line breaks that arrive as CR are white space like LF.
+        Case{"Prose\r```rust\rfn main() {\r}\r```\r", "fn main() {\r}"},
+        // Unicode white space: no-break space, ideographic space, line separator.
+        Case{"```rust\n\u00A0fn main() {}\u3000\n```", "fn main() {}"},
+        Case{"\u3000\u2028 plain answer\u00A0\u0085", "plain answer"},
+        // Other characters stay, even when they look blank.
+        Case{"```\n\u200Bx\u200B\n```", "\u200Bx\u200B"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return "line" + std::to_string(info.index + 1); });
+
+}  // namespace
+}  // namespace oak

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+#include "app/my_app.hpp"
+#include "support/model_server.hpp"
+#include "support/temp_dir.hpp"
+#include "util/text.hpp"
+
+namespace oak {
+namespace {
+
+using testing::ModelServer;
+using testing::ModelServerOptions;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+// How the loopback server carries line breaks: as CR inside payloads.
+std::string as_received(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', '\r');
+  return text;
+}
+
+// One application, one project folder and a GUI context that records what
+// the output log held at every repaint request.
+class CodegenRequest : public ::testing::Test {
+ protected:
+  void start(const std::string& url, const std::string& prompt_text, double idle_timeout_seconds = 20) {
+    Settings settings;
+    settings.model_server_url = url;
+    settings.connect_timeout_seconds = 5;
+    settings.idle_timeout_seconds = idle_timeout_seconds;
+    app = std::make_unique<MyApp>(settings);
+    app->open_folders.set(folders);
+    app->output.set("previous output");
+    app->prompt = prompt_text;
+    ctx->set_waker([this, output = app->output] {
+      std::lock_guard lock(seen_mutex);
+      if (seen_outputs.empty() || seen_outputs.back() != output.get()) seen_outputs.push_back(output.get());
+    });
+    app->run_task(ctx);
+  }
+
+  void finish() {
+    ASSERT_TRUE(testing::wait_while([this] { return app->busy.get(); }))
+        << "the request did not end; status: " << app->status.get();
+  }
+
+  std::vector<std::string> outputs_seen() {
+    std::lock_guard lock(seen_mutex);
+    return seen_outputs;
+  }
+
+  TempDir dir;
+  std::filesystem::path project = dir / "project";
+  std::vector<std::filesystem::path> folders{project};
+  std::filesystem::path main_rs = project / "src" / "main.rs";
+  GuiContextHandle ctx = std::make_shared<GuiContext>();
+  std::unique_ptr<MyApp> app;
+  std::mutex seen_mutex;
+  std::vector<std::string> seen_outputs;
+};
+
+TEST_F(CodegenRequest, WritesTheRustBlockAndReportsIt) {
+  const std::string answer = "Here it is:\n```rust\nfn main() {\n    println!(\"hi\");\n}\n```\nDone.\n";
+  ModelServer server({.answer = answer});
+  write_file(main_rs, "an older and much longer file that must be replaced whole\n");
+  const std::string prompt = "Print \"hi\"\twith \\ and grüße";
+
+  ::testing::internal::CaptureStdout();
+  start(server.url(), prompt);
+  finish();
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(read_file(main_rs), as_received("fn main() {\n    println!(\"hi\");\n}"));
+  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
+  EXPECT_EQ(app->output.get(), as_received(answer));
+  EXPECT_EQ(printed, as_received(answer) + "\n");
+  EXPECT_EQ(server.prompts(), std::vector<std::string>{prompt});
+  EXPECT_FALSE(app->busy.get());
+}
+
+TEST_F(CodegenRequest, ShowsTheAnswerGrowingPieceByPiece) {
+  const std::string answer = "Streaming: ```rust\nfn main() { let s = \"é→日本\"; }\n```\nThat is all, piece by piece.";
+  ModelServer server({.answer = answer, .piece_size = 3, .piece_delay_ms = 5});
+  start(server.url(), "stream it");
+  finish();
+
+  EXPECT_EQ(read_file(main_rs), "fn main() { let s = \"é→日本\"; }");
+  const std::vector<std::string> seen = outputs_seen();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), as_received(answer));
+  // Many pieces arrive separately, and each view extends the one before.
+  EXPECT_GT(seen.size(), 5u);
+  for (std::size_t i = 1; i < seen.size(); ++i)
+    if (seen[i - 1] != "previous output") EXPECT_TRUE(seen[i].starts_with(seen[i - 1])) << i;
+}
+
+TEST_F(CodegenRequest, RefusedConnectionIsReportedAndFreesTheApp) {
+  start("http://127.0.0.1:" + std::to_string(testing::unused_loopback_port()), "anything");
+  finish();
+
+  EXPECT_TRUE(app->status.get().starts_with("❌ Model server request failed: ")) << app->status.get();
+  EXPECT_GT(app->status.get().size(), std::string("❌ Model server request failed: ").size());
+  EXPECT_EQ(app->output.get(), "previous output");
+  EXPECT_FALSE(std::filesystem::exists(main_rs));
+}
+
+TEST_F(CodegenRequest, ServerThatNeverAnswersTimesOut) {
+  ModelServer server({.answer = "```rust\nfn main() {}\n```", .never_answer = true});
+  start(server.url(), "hello?", /*idle_timeout_seconds=*/0.5);
+  finish();
+
+  EXPECT_EQ(app->status.get(), "❌ Model server request failed: no data from the server for 0.5 s");
+  EXPECT_EQ(server.prompts().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(main_rs));
+}
+
+TEST_F(CodegenRequest, BodyCutOffMidwayIsTakenAsTheWholeAnswer) {
+  // Two equal pieces and the marker: the server sends the first piece only.
+  const std::string first = "Partial: ```rust\nfn partial() {}\n";
+  const std::string second = "```\n" + std::string(first.size() - 5, '.') + "\n";
+  ASSERT_EQ(first.size(), second.size());
+  ModelServer server({.answer = first + second, .piece_size = first.size(), .close_mid_body = true});
+  start(server.url(), "cut me off");
+  finish();
+
+  // No closing fence arrived, so the whole partial text is the code.
+  EXPECT_EQ(read_file(main_rs), "Partial: ```rust\rfn partial() {}");
+  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
+}
+
+TEST_F(CodegenRequest, ErrorReplyWithoutCodeLeavesTheFileAlone) {
+  ModelServer server({.answer = "```rust\nfn unused() {}\n```", .status = 500});
+  write_file(main_rs, "fn keep() {}\n");
+  start(server.url(), "fail please");
+  finish();
+
+  EXPECT_EQ(read_file(main_rs), "fn keep() {}\n");
+  EXPECT_EQ(app->status.get(), "❌ The model's answer held no code");
+  EXPECT_EQ(app->output.get(), "");
+}
+
+TEST_F(CodegenRequest, WithNoFolderOpenWritesUnderTheWorkingDirectory) {
+  ModelServer server({.answer = "```rust\nfn main() {}\n```"});
+  folders.clear();
+  testing::ScopedCwd cwd(dir.path());
+  start(server.url(), "no folder");
+  finish();
+
+  const std::filesystem::path relative = std::filesystem::path("Rust_Project") / "src" / "main.rs";
+  EXPECT_EQ(read_file(dir / "Rust_Project/src/main.rs"), "fn main() {}");
+  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(relative));
+}
+
+TEST_F(CodegenRequest, OnlyTheFirstOfTwoFoldersReceivesTheCode) {
+  ModelServer server({.answer = "```rust\nfn main() {}\n```"});
+  const std::filesystem::path second = dir / "second";
+  std::filesystem::create_directories(second);
+  folders.push_back(second);
+  start(server.url(), "two folders");
+  finish();
+
+  EXPECT_EQ(read_file(main_rs), "fn main() {}");
+  EXPECT_FALSE(std::filesystem::exists(second / "src"));
+}
+
+TEST_F(CodegenRequest, FailedWriteIsReportedAsSuch) {
+  ModelServer server({.answer = "```rust\nfn main() {}\n```"});
+  std::filesystem::create_directories(main_rs);  // a folder where the file should go
+  start(server.url(), "write into a folder");
+  finish();
+
+  EXPECT_EQ(app->status.get(), "❌ Failed to write " + path_display(main_rs) + ": Is a directory");
+}
+
+class GpioPrompt : public CodegenRequest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(GpioPrompt, OpensTheDialogInsteadOfSending) {
+  ModelServer server({.answer = "```rust\nfn main() {}\n```"});
+  start(server.url(), GetParam());
+
+  // Diverted on the calling thread: nothing is left running.
+  EXPECT_FALSE(app->busy.get());
+  EXPECT_TRUE(app->show_gpio_dialog);
+  EXPECT_EQ(app->status.get(), "🔁 Sending prompt...");
+  EXPECT_TRUE(ctx->take_repaint_request());
+  EXPECT_TRUE(server.prompts().empty());
+  EXPECT_FALSE(std::filesystem::exists(main_rs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, GpioPrompt,
+                         ::testing::Values("Toggle GPIO 22", "use the myGpIoExpander chip", "gpio"));
+
+struct DemoCase {
+  std::string prompt;
+  std::string program;  // file under tools/model_server/demo
+};
+
+class DemoAnswer : public CodegenRequest, public ::testing::WithParamInterface<DemoCase> {};
+
+// The demo server's programs reach src/main.rs line by line, each line break
+// as a CR: code that rustc and rustfmt read as written.
+TEST_P(DemoAnswer, ArrivesAsTheProgramItIsChosenBy) {
+  ModelServer server({.piece_size = 24});
+  start(server.url(), GetParam().prompt);
+  finish();
+
+  const std::string source =
+      read_file(std::filesystem::path(OAKBENCH_SOURCE_DIR) / "tools/model_server/demo" / GetParam().program);
+  ASSERT_FALSE(source.empty());
+  EXPECT_EQ(read_file(main_rs), as_received(std::string(trim_unicode_whitespace(source))));
+  EXPECT_TRUE(app->output.get().starts_with("Demo answer from the OAKBENCH example server")) << app->output.get();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, DemoAnswer,
+                         ::testing::Values(DemoCase{"Blink the LED on pin 22", "blink.rs"},
+                                           DemoCase{"count to ten in a loop", "counter.rs"},
+                                           DemoCase{"write me something nice", "hello.rs"}));
+
+TEST(CodegenShutdown, ClosingDoesNotWaitForAServerThatNeverAnswers) {
+  ModelServer server({.answer = "x", .never_answer = true});
+  Settings settings;
+  settings.model_server_url = server.url();
+  settings.idle_timeout_seconds = 120;
+  auto app = std::make_unique<MyApp>(settings);
+  app->prompt = "hang";
+  app->run_task(std::make_shared<GuiContext>());
+  ASSERT_TRUE(testing::wait_while([&] { return server.prompts().empty(); }));
+
+  const auto before = std::chrono::steady_clock::now();
+  app.reset();
+  // Far below the idle time-out: the request gave up when the app closed.
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+}
+
+}  // namespace
+}  // namespace oak
