@@ -7,13 +7,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <memory>
-#include <system_error>
 #include <toml++/toml.h>
 #include <variant>
 
-#include "util/result.hpp"
+#include "util/file_io.hpp"
 #include "util/text.hpp"
 
 extern char** environ;
@@ -183,17 +180,6 @@ std::optional<std::string> apply_node(Settings& s, const Field& field, const tom
         }
       },
       field.member);
-}
-
-Result<std::string> read_whole_file(const fs::path& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return Error{std::error_code(errno, std::generic_category()).message()};
-  std::string bytes;
-  std::array<char, 1 << 16> buf;
-  std::size_t n = 0;
-  while ((n = std::fread(buf.data(), 1, buf.size(), file.get())) > 0) bytes.append(buf.data(), n);
-  if (std::ferror(file.get())) return Error{"read error"};
-  return bytes;
 }
 
 struct LineProblem {
