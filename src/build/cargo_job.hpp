@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/gui_context.hpp"
+#include "platform/process.hpp"
+#include "util/shared_cell.hpp"
+
+namespace oak::build {
+
+// The handle MyApp keeps on its latest cargo run: how to stop it and whether
+// its worker has finished.
+struct CargoJob {
+  std::shared_ptr<ProcessControl> process = std::make_shared<ProcessControl>();
+  std::atomic<bool> finished{false};
+};
+
+// Everything the detached worker owns.
+struct CargoWork {
+  std::filesystem::path path;
+  SharedCell<std::string> output;
+  SharedCell<bool> busy;
+  GuiContextHandle ctx;
+  std::shared_ptr<CargoJob> job;
+};
+
+// The worker's body: finds or creates the manifest, runs cargo with its
+// output shown live, and leaves the result text in `output` with `busy`
+// cleared. Nothing escapes it.
+void run_cargo_worker(const CargoWork& work);
+
+// The worker's last step: final text, job finished, busy cleared, repaint.
+void finish_cargo_work(const CargoWork& work, std::string text);
+
+}  // namespace oak::build

@@ -1,0 +1,58 @@
+#include "build/cargo_job.hpp"
+#include "build/cargo_texts.hpp"
+#include "build/live_log.hpp"
+#include "build/manifest_search.hpp"
+
+namespace oak::build {
+namespace {
+
+std::string build_or_run(const CargoWork& work) {
+  auto folder = find_manifest_folder(work.path);
+  if (!folder) {
+    folder = auto_manifest_folder(work.path);
+    // A failed write is left for cargo itself to report.
+    if (folder) write_auto_manifest(*folder);
+  }
+  if (!folder) return no_manifest_text(work.path);
+
+  LiveLog live(work.output, work.ctx, std::string(kRunningCargoText));
+  ProcessSpec spec;
+  spec.program = "cargo";
+  spec.args = cargo_arguments(read_manifest_text(*folder / "Cargo.toml"));
+  spec.working_directory = *folder;
+  spec.on_output = [&live](OutputStream stream, std::string_view bytes) { live.add(stream, bytes); };
+  spec.on_tick = [&live] { live.tick(); };
+  spec.control = work.job->process;
+  const auto run = run_process(spec);
+  if (run && run->stopped) return stopped_text(live.text());
+  return cargo_result_text(run);
+}
+
+}  // namespace
+
+void finish_cargo_work(const CargoWork& work, std::string text) {
+  work.output.set(std::move(text));
+  work.job->finished = true;
+  work.busy.set(false);
+  if (work.ctx) work.ctx->request_repaint();
+}
+
+void run_cargo_worker(const CargoWork& work) {
+  std::string text;
+  try {
+    text = build_or_run(work);
+  } catch (const std::exception& e) {
+    text = std::string("❌ ") + e.what();
+  } catch (...) {
+    text = "❌ The cargo run ended with an unknown failure.";
+  }
+  try {
+    finish_cargo_work(work, std::move(text));
+  } catch (...) {
+    // Only a broken lock can fail here; busy must still clear.
+    work.job->finished = true;
+    work.busy.set(false);
+  }
+}
+
+}  // namespace oak::build

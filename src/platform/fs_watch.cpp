@@ -1,0 +1,12 @@
+#include "platform/fs_watch.hpp"
+
+namespace oak::platform {
+
+std::unique_ptr<FsWatch> FsWatch::create() {
+#if defined(__linux__)
+  if (auto watch = create_inotify()) return watch;
+#endif
+  return create_polling(std::chrono::milliseconds(250));
+}
+
+}  // namespace oak::platform

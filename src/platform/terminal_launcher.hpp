@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process.hpp"
+#include "util/result.hpp"
+
+namespace oak {
+
+// One way of opening a script in a new terminal window. The script path is
+// always an argument of its own, never part of a command line.
+struct TerminalCommand {
+  std::string program;
+  std::vector<std::string> args;
+  // A terminal program may stay up for as long as its window is open; such
+  // a launcher is waited for only briefly.
+  bool may_stay_running = false;
+};
+
+// The commands to try, in order, for this platform. `terminal_env` is the
+// user's $TERMINAL, if any (used on Linux).
+std::vector<TerminalCommand> terminal_commands(const std::filesystem::path& script,
+                                               const std::optional<std::string>& terminal_env);
+
+// Opens `script` (made absolute) in a new terminal window with the first
+// command that can be started. The result is that launcher's output; a
+// launcher still running after `settle` is left to run on its own. The error
+// is the system's text when no launcher could be started.
+Result<ProcessOutput> open_in_terminal(const std::filesystem::path& script,
+                                       std::chrono::milliseconds settle = std::chrono::seconds(1));
+
+}  // namespace oak

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "app/my_app.hpp"
+#include "platform/trash.hpp"
+#include "util/result.hpp"
+
+namespace oak::workspace {
+
+// Carries out the dialog's pending operation with its typed name, trimmed of
+// white space:
+//   "new_file"   an empty file at target/name (folders above are not made),
+//   "new_folder" the folder target/name with every missing folder above it,
+//   "rename"     target renamed to name within its own folder.
+// No operation overwrites, empties or replaces an existing entry: that is
+// an error saying it already exists. Gives the path made or renamed to, or
+// none when there was nothing to do (blank name, unknown code, a rename of a
+// path without parent or to its own name).
+Result<std::optional<std::filesystem::path>> apply_file_op(const FileOpState& state);
+
+// The tree's delete: the entry goes to the user's trash, never straight off
+// the disk. Gives where it went.
+Result<std::filesystem::path> delete_entry(const std::filesystem::path& entry,
+                                           const platform::TrashEnvironment& env);
+
+}  // namespace oak::workspace

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/my_app.hpp"
+#include "build/manifest_search.hpp"
+#include "support/fake_program.hpp"
+#include "support/temp_dir.hpp"
+#include "support/wait.hpp"
+
+namespace oak {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::FakeProgram;
+using testing::TempDir;
+
+constexpr std::string_view kRunning = "📝 Auto-created Cargo.toml and running cargo...";
+
+// A fake `cargo` alone on PATH, and the application that runs it.
+class CargoRunnerTest : public ::testing::Test {
+ protected:
+  void use_cargo(std::string_view body = "") { cargo_.emplace(bin_.path(), "cargo", body); }
+
+  // Starts a run and waits for its worker to finish; returns the log.
+  std::string run(const fs::path& path) {
+    app_.run_project(ctx_, path);
+    EXPECT_TRUE(testing::wait_until_idle(app_.busy)) << "the worker did not finish";
+    return app_.output.get();
+  }
+
+  TempDir bin_;
+  TempDir work_;
+  testing::ScopedPath path_{{bin_.path()}};
+  std::optional<FakeProgram> cargo_;
+  GuiContextHandle ctx_ = std::make_shared<GuiContext>();
+  MyApp app_;
+};
+
+TEST_F(CargoRunnerTest, RunsCargoInTheFolderOfTheNearestManifest) {
+  use_cargo("printf 'hello\\n'; printf '   Compiling x\\n' >&2");
+  const auto project = work_ / "project";
+  testing::write_file(project / "Cargo.toml", "[package]\nname = \"x\"\n");
+  testing::write_file(project / "src" / "main.rs", "fn main() {}\n");
+  fs::create_directories(project / "sub" / "deeper");
+
+  struct Case {
+    const char* name;
+    fs::path path;
+  };
+  const std::vector<Case> cases = {
+      {"folder with manifest", project},
+      {"folder below one", project / "sub" / "deeper"},
+      {"file path", project / "src" / "main.rs"},
+      {"missing path", project / "sub" / "no-such-file.rs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.path), "✅ Output:\nhello\n\n   Compiling x\n");
+    EXPECT_EQ(cargo_->cwd(), fs::canonical(project));
+    EXPECT_EQ(cargo_->args(), std::vector<std::string>{"run"});
+    EXPECT_EQ(cargo_->stdin_bytes(), "") << "standard input must be empty";
+    EXPECT_FALSE(app_.busy.get());
+    EXPECT_FALSE(app_.project_running());
+  }
+  EXPECT_EQ(cargo_->run_count(), 4);
+  EXPECT_EQ(app_.status.get(), "Idle") << "the status line is not the cargo runner's";
+}
+
+TEST_F(CargoRunnerTest, CreatesTheManifestForABareSrcMainRs) {
+  use_cargo();
+  const auto project = work_ / "bare";
+  testing::write_file(project / "src" / "main.rs", "fn main() {}\n");
+
+  ::testing::internal::CaptureStdout();
+  const std::string log = run(project / "src" / "main.rs");
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(log, "✅ Output:\n\n");
+  const std::string manifest = testing::read_file(project / "Cargo.toml");
+  EXPECT_EQ(manifest.size(), 83u);
+  EXPECT_EQ(manifest, build::kAutoManifest);
+  EXPECT_EQ(printed, "✅ Wrote Cargo.toml to \"" + (project / "Cargo.toml").string() + "\"\n");
+  EXPECT_EQ(cargo_->cwd(), fs::canonical(project));
+  EXPECT_EQ(cargo_->args(), std::vector<std::string>{"run"});
+}
+
+TEST_F(CargoRunnerTest, APlainFolderWithoutManifestIsReportedExactly) {
+  use_cargo();
+  const auto folder = work_ / "plain \"folder\"";
+  fs::create_directories(folder);
+  testing::write_file(folder / "main.rs", "fn main() {}\n");
+
+  EXPECT_EQ(run(folder), "❌ Cargo run failed: ❌ No Cargo.toml found in path hierarchy starting from: \"" +
+                             (work_ / "plain \\\"folder\\\"").string() + "\"");
+  EXPECT_FALSE(fs::exists(folder / "Cargo.toml"));
+  EXPECT_FALSE(cargo_->was_run());
+}
+
+TEST_F(CargoRunnerTest, EmbeddedHalAnywhereInTheManifestBuildsForRelease) {
+  use_cargo();
+  testing::write_file(work_ / "Cargo.toml", "[package]\nname = \"fw\"\n# embedded-hal is added later\n");
+  run(work_.path());
+  EXPECT_EQ(cargo_->args(), (std::vector<std::string>{"build", "--release"}));
+}
+
+TEST_F(CargoRunnerTest, MissingCargoIsReportedWithTheSystemsReason) {
+  testing::write_file(work_ / "Cargo.toml", "[package]\n");
+  EXPECT_EQ(run(work_.path()), std::string("❌ Cargo run failed: ") + std::strerror(ENOENT));
+  EXPECT_FALSE(app_.busy.get());
+}
+
+TEST_F(CargoRunnerTest, AFailedBuildIsNotReportedAsSuccess) {
+  use_cargo("printf 'partial'; printf 'error[E0308]: mismatched types' >&2; exit 101");
+  testing::write_file(work_ / "Cargo.toml", "[package]\n");
+  EXPECT_EQ(run(work_.path()), "❌ Output (exit status 101):\npartial\nerror[E0308]: mismatched types");
+}
+
+TEST_F(CargoRunnerTest, InvalidUtf8IsReplaced) {
+  use_cargo("printf 'a\\377b'; printf '\\303' >&2");
+  testing::write_file(work_ / "Cargo.toml", "[package]\n");
+  EXPECT_EQ(run(work_.path()), "✅ Output:\na\xEF\xBF\xBD" "b\n\xEF\xBF\xBD");
+}
+
+TEST_F(CargoRunnerTest, ShowsOutputLiveThenTheResult) {
+  const auto go = work_ / "go";
+  use_cargo("echo first; while [ ! -e " + testing::sh_quote(go.string()) + " ]; do /bin/sleep 0.05; done; echo second");
+  testing::write_file(work_ / "Cargo.toml", "[package]\n");
+
+  app_.run_project(ctx_, work_.path());
+  EXPECT_TRUE(app_.busy.get());
+  EXPECT_TRUE(app_.project_running());
+  ASSERT_TRUE(testing::wait_until([&] { return app_.output.get() == std::string(kRunning) + "\nfirst\n"; }))
+      << app_.output.get();
+  EXPECT_TRUE(app_.busy.get());
+  EXPECT_TRUE(ctx_->take_repaint_request());
+
+  testing::write_file(go, "");
+  ASSERT_TRUE(testing::wait_until_idle(app_.busy));
+  EXPECT_EQ(app_.output.get(), "✅ Output:\nfirst\nsecond\n\n");
+}
+
+TEST_F(CargoRunnerTest, StopEndsANeverEndingRun) {
+  use_cargo("echo tick; exec /bin/sleep 1000");
+  testing::write_file(work_ / "Cargo.toml", "[package]\n");
+
+  app_.run_project(ctx_, work_.path());
+  ASSERT_TRUE(testing::wait_until([&] { return app_.output.get().find("tick") != std::string::npos; }));
+  EXPECT_TRUE(app_.project_running());
+  app_.stop_project();
+  ASSERT_TRUE(testing::wait_until_idle(app_.busy));
+  EXPECT_EQ(app_.output.get(), std::string(kRunning) + "\ntick\n⏹ Stopped.");
+  EXPECT_FALSE(app_.project_running());
+
+  // A later run starts afresh.
+  use_cargo("echo again");
+  EXPECT_EQ(run(work_.path()), "✅ Output:\nagain\n\n");
+}
+
+TEST_F(CargoRunnerTest, StopWithNothingRunningDoesNothing) {
+  app_.stop_project();
+  EXPECT_FALSE(app_.project_running());
+  EXPECT_FALSE(app_.busy.get());
+}
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    const auto colon = rest.find(':');
+    const fs::path candidate = fs::path(rest.substr(0, colon)) / program;
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return false;
+}
+
+TEST(CargoRunnerRealTest, BuildsAndRunsAHostProject) {
+  if (!on_path("cargo")) GTEST_SKIP() << "cargo is not on PATH; the real build is not tried";
+  TempDir work;
+  testing::write_file(work / "hello" / "Cargo.toml",
+                      "[package]\nname = \"hello\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n[dependencies]\n");
+  testing::write_file(work / "hello" / "src" / "main.rs",
+                      "use std::io::Read;\n"
+                      "fn main() {\n"
+                      "    let mut input = String::new();\n"
+                      "    std::io::stdin().read_to_string(&mut input).unwrap();\n"
+                      "    println!(\"hello from cargo, {} bytes of input\", input.len());\n"
+                      "}\n");
+  MyApp app;
+  app.run_project(std::make_shared<GuiContext>(), work / "hello" / "src" / "main.rs");
+  ASSERT_TRUE(testing::wait_until_idle(app.busy, std::chrono::minutes(5)));
+  const std::string log = app.output.get();
+  EXPECT_EQ(log.rfind("✅ Output:\nhello from cargo, 0 bytes of input\n\n", 0), 0u) << log;
+  EXPECT_NE(log.find("Compiling hello"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace oak
