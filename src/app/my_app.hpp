@@ -10,8 +10,10 @@
 
 #include "app/gui_context.hpp"
 #include "editor/editor_sessions.hpp"
+#include "platform/trash.hpp"
 #include "settings/settings.hpp"
 #include "util/shared_cell.hpp"
+#include "workspace/tree_cache.hpp"
 
 namespace oak {
 
@@ -118,6 +120,13 @@ class MyApp {
   // From run_project until its worker has left the result in the log.
   bool project_running() const;
   std::shared_ptr<build::CargoJob> cargo_job;  // the latest run
+
+  // --- Project workspace (workspace/) -------------------------------------
+  // The open folders' trees, reread when the disk changes rather than on
+  // every frame; the tree view calls invalidate() after its own changes.
+  workspace::TreeCache tree_cache;
+  // Where "🗑 Delete" and "🗑 Delete Folder" put entries.
+  platform::TrashEnvironment trash_env = platform::TrashEnvironment::from_process();
 
   // --- Project tooling (tooling/) -----------------------------------------
   std::optional<std::string> format_rust_code(const std::string& text) const;
