@@ -89,6 +89,8 @@ void BM_ExternalChangeLatency(benchmark::State& state) {
     while (!shows(*cache.trees(roots)[0], file)) std::this_thread::sleep_for(std::chrono::microseconds(200));
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     fs::remove(file);
+    while (shows(*cache.trees(roots)[0], file)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a quiet folder again
   }
 }
 BENCHMARK(BM_ExternalChangeLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

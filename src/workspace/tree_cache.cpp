@@ -110,10 +110,10 @@ struct TreeCache::Impl {
       std::set<Tag> dirty(changes.tags.begin(), changes.tags.end());
       bool all = changes.overflow || Clock::now() >= next_rescan;
       if (!dirty.empty() && !all) {
-        // Let a burst (a build writing many files) settle into one reread;
-        // the longer rereads take, the longer the pause.
-        const auto settle = std::max<Clock::duration>(options.settle_time, 2 * last_reread_cost);
-        const auto until = Clock::now() + settle;
+        // Let a burst settle into one reread, and while changes keep coming
+        // (a build writing thousands of files) reread at most a fifth of
+        // the time.
+        const auto until = std::max(Clock::now() + options.settle_time, last_reread_end + 4 * last_reread_cost);
         while (!stop.load() && Clock::now() < until) {
           auto more = watch->wait(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()) +
                                   std::chrono::milliseconds(1));
@@ -128,14 +128,18 @@ struct TreeCache::Impl {
         recheck.clear();
         if (all) {
           for (const auto& [tag, entry] : entries) dirty.insert(tag);
-          next_rescan = Clock::now() + options.rescan_interval;
         }
         work.assign(dirty.begin(), dirty.end());
       }
       bool changed = false;
       const auto started = Clock::now();
       for (const Tag tag : work) changed = reread(tag) || changed;
-      if (!work.empty()) last_reread_cost = (Clock::now() - started) / static_cast<int>(work.size());
+      if (!work.empty()) {
+        last_reread_end = Clock::now();
+        last_reread_cost = last_reread_end - started;
+      }
+      // The safety net keeps to about 2% of a core however big the trees.
+      if (all) next_rescan = Clock::now() + std::max<Clock::duration>(options.rescan_interval, 50 * last_reread_cost);
       if (changed && !stop.load()) notify();
     }
   }
@@ -153,7 +157,8 @@ struct TreeCache::Impl {
   std::unique_ptr<platform::FsWatch> watch;
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> next_seq{0};
-  Clock::duration last_reread_cost{};  // worker thread only
+  Clock::time_point last_reread_end{};  // worker thread only
+  Clock::duration last_reread_cost{};
 
   std::mutex mutex;  // guards the fields below; taken before the watch's own lock
   std::map<Tag, Entry> entries;
