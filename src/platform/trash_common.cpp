@@ -1,5 +1,10 @@
 #include "platform/trash_common.hpp"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -15,6 +20,21 @@ TrashEnvironment TrashEnvironment::from_process() {
   if (const char* v = std::getenv("XDG_DATA_HOME")) env.xdg_data_home = v;
   if (const char* v = std::getenv("HOME")) env.home = v;
   return env;
+}
+
+std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
+#if defined(RENAME_NOREPLACE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return {errno, std::generic_category()};
+#elif defined(__APPLE__) && defined(RENAME_EXCL)
+  if (::renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0) return {};
+  if (errno != ENOTSUP) return {errno, std::generic_category()};
+#endif
+  // The file system cannot do it atomically: check, then rename.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
+  if (::rename(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
+  return {};
 }
 
 namespace trash_detail {

@@ -3,7 +3,6 @@
 #if !defined(__APPLE__)
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,18 +160,6 @@ Result<fs::path> move_into(const TrashDir& trash, const fs::path& subject, bool 
 }
 
 }  // namespace
-
-std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
-#ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  // Some file systems cannot do it atomically: check, then rename.
-  if (errno != EINVAL && errno != ENOSYS) return {errno, std::generic_category()};
-#endif
-  struct stat st {};
-  if (::lstat(to.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
-  if (::rename(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
-  return {};
-}
 
 Result<fs::path> move_to_trash(const fs::path& entry, const TrashEnvironment& env) {
   auto subject = trash_detail::trash_subject(entry);

@@ -2,7 +2,6 @@
 // other volumes are refused rather than deleted.
 #if defined(__APPLE__)
 
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -15,16 +14,6 @@ namespace oak::platform {
 
 namespace fs = std::filesystem;
 using trash_detail::system_error;
-
-std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0) return {};
-  if (errno != ENOTSUP) return {errno, std::generic_category()};
-  // Some file systems cannot do it atomically: check, then rename.
-  struct stat st {};
-  if (::lstat(to.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
-  if (::rename(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
-  return {};
-}
 
 Result<fs::path> move_to_trash(const fs::path& entry, const TrashEnvironment& env) {
   auto subject = trash_detail::trash_subject(entry);
