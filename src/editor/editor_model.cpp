@@ -116,7 +116,14 @@ void EditorModel::replace(std::size_t pos, std::size_t len, std::string_view ins
                           Selection after, EditKind kind) {
   UndoStep step{pos, text_->substr(pos, len), std::string(inserted), sel_, after, kind};
   apply(pos, len, inserted);
-  sel_ = after;
+  // Text that joins its neighbours (a combining mark typed before another,
+  // a line break deleted before one) can leave a position inside a
+  // character; it moves to that character's end.
+  const auto snap_forward = [&](std::size_t x) {
+    const std::size_t start = snap_to_cluster(*text_, x);
+    return start == x ? x : next_cluster(*text_, start);
+  };
+  step.after = sel_ = {snap_forward(after.anchor), snap_forward(after.caret)};
   preferred_column_.reset();
   history_.record(std::move(step));
 }
@@ -203,7 +210,8 @@ void EditorModel::move(Move how, bool extend, std::size_t page_lines) {
     case Move::home: {
       const std::size_t line = lines_.line_of(c);
       const std::size_t ls = lines_.line_start(line);
-      const std::size_t first_text = ls + leading_blanks(lines_.line_text(s, line));
+      // A mark after the last blank makes that blank part of a character.
+      const std::size_t first_text = snap_to_cluster(s, ls + leading_blanks(lines_.line_text(s, line)));
       target = c == first_text ? ls : first_text;
       break;
     }

@@ -1,7 +1,9 @@
 #include "editor/editor_model.hpp"
+#include "editor/text_nav.hpp"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,50 @@ TEST_F(EditorModelTest, OutsideChangeKeepsTheCaretOnACharacterInsideTheText) {
   model.move(Move::doc_end, false);
   model.type_text("y");
   EXPECT_EQ(text, "xy");
+}
+
+}  // namespace
+}  // namespace oak::editor
+
+namespace oak::editor {
+namespace {
+
+// Whatever is done, the caret stays on character boundaries, the line index
+// matches the text, and undoing everything gives the first text back.
+TEST(EditorModelInvariants, HoldUnderRandomOperations) {
+  const std::string original = "fn f() {\r\n    // \xE4\xB8\xAD\xF0\x9F\x98\x80 e\xCC\x81\n\t\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA}\n";
+  std::string text = original;
+  EditorModel model;
+  model.bind(text);
+  std::mt19937 rng(11);
+  const char* typed[] = {"a", " ", "\xE4\xB8\xAD", "\xCC\x81", "\xF0\x9F\x98\x80", "{", "}"};
+  int edits = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const bool extend = rng() % 3 == 0;
+    const std::size_t op = rng() % 17;
+    if (op < 12) {
+      model.move(static_cast<EditorModel::Move>(op), extend, 3);
+    } else if (op == 12) {
+      model.set_caret(std::uniform_int_distribution<std::size_t>(0, text.size())(rng), extend);
+    } else if (edits < 400) {
+      ++edits;
+      switch (op) {
+        case 13: model.type_text(typed[rng() % std::size(typed)]); break;
+        case 14: model.backspace(rng() % 2 == 0); break;
+        case 15: model.newline(); break;
+        default: model.indent(); break;
+      }
+    }
+    const Selection sel = model.selection();
+    ASSERT_EQ(snap_to_cluster(text, sel.caret), sel.caret) << "round " << round;
+    ASSERT_EQ(snap_to_cluster(text, sel.anchor), sel.anchor) << "round " << round;
+    const LineIndex fresh(text);
+    ASSERT_EQ(model.lines().line_count(), fresh.line_count()) << "round " << round;
+    for (std::size_t l = 0; l < fresh.line_count(); ++l) ASSERT_EQ(model.lines().line_start(l), fresh.line_start(l));
+  }
+  while (model.undo()) {
+  }
+  EXPECT_EQ(text, original);
 }
 
 }  // namespace
