@@ -36,6 +36,10 @@ void write_script(const std::filesystem::path& path, std::string_view body);
 // `text` as one word for /bin/sh, single-quoted.
 std::string sh_quote(std::string_view text);
 
+// Where `program` would be found on the current PATH, if anywhere (for tests
+// that use a real tool when it is installed).
+std::optional<std::filesystem::path> find_on_path(std::string_view program);
+
 // Sets (or, with nullopt, unsets) an environment variable for the object's
 // lifetime.
 class ScopedEnv {

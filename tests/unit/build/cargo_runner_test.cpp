@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "app/my_app.hpp"
@@ -167,22 +165,8 @@ TEST_F(CargoRunnerTest, StopWithNothingRunningDoesNothing) {
   EXPECT_FALSE(app_.busy.get());
 }
 
-bool on_path(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  std::string_view rest(path);
-  while (!rest.empty()) {
-    const auto colon = rest.find(':');
-    const fs::path candidate = fs::path(rest.substr(0, colon)) / program;
-    if (::access(candidate.c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return false;
-}
-
 TEST(CargoRunnerRealTest, BuildsAndRunsAHostProject) {
-  if (!on_path("cargo")) GTEST_SKIP() << "cargo is not on PATH; the real build is not tried";
+  if (!testing::find_on_path("cargo")) GTEST_SKIP() << "cargo is not on PATH; the real build is not tried";
   TempDir work;
   testing::write_file(work / "hello" / "Cargo.toml",
                       "[package]\nname = \"hello\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n[dependencies]\n");

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 #include "app/my_app.hpp"
 #include "support/fake_program.hpp"
@@ -14,22 +11,8 @@ namespace fs = std::filesystem;
 using testing::FakeProgram;
 using testing::TempDir;
 
-std::optional<fs::path> find_on_path(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (!path) return std::nullopt;
-  std::string_view rest(path);
-  while (!rest.empty()) {
-    const auto colon = rest.find(':');
-    const fs::path candidate = fs::path(rest.substr(0, colon)) / program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return std::nullopt;
-}
-
 TEST(FormatterTest, RealRustfmtFormatsOrGivesNothing) {
-  if (!find_on_path("rustfmt")) GTEST_SKIP() << "rustfmt is not on PATH";
+  if (!testing::find_on_path("rustfmt")) GTEST_SKIP() << "rustfmt is not on PATH";
   TempDir dir;  // no rustfmt.toml here: the formatter's defaults apply
   testing::ScopedCwd cwd(dir.path());
   MyApp app;
