@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "build/cargo_job.hpp"
 #include "highlight/syntax_set.hpp"
 #include "highlight/theme.hpp"
 
@@ -34,6 +35,8 @@ MyApp::~MyApp() {
   // Request tasks still running are abandoned with the window: the flag
   // makes one that waits on the network give up within about a second.
   codegen_abort->store(true);
+  // A program started by `cargo run` must not outlive the window.
+  if (cargo_job) cargo_job->process->stop();
   runtime.stop();
   runtime.join();
 }
