@@ -7,13 +7,25 @@ namespace oak::hl {
 Highlighter::Highlighter(const Grammar& grammar, const Theme& theme) : tokenizer_(grammar), theme_(theme) {}
 
 Rgba Highlighter::colour_of(PathId scopes) {
-  if (scopes >= colours_.size()) {
-    colours_.resize(tokenizer_.scopes().path_count());
-    colour_known_.resize(tokenizer_.scopes().path_count(), false);
+  const ScopeTable& table = tokenizer_.scopes();
+  if (colours_.size() < table.path_count()) {
+    colours_.resize(table.path_count());
+    colour_known_.resize(table.path_count(), false);
   }
-  if (!colour_known_[scopes]) {
-    colours_[scopes] = theme_.foreground_for(tokenizer_.scopes().scopes(scopes));
-    colour_known_[scopes] = true;
+  if (scopes == kEmptyPath || colour_known_[scopes]) {
+    return scopes == kEmptyPath ? theme_.default_foreground() : colours_[scopes];
+  }
+  // A path's colour is its innermost scope's rule or else its parent's: work
+  // down from the nearest known ancestor, so deep paths cost one step each.
+  std::vector<PathId> pending;
+  for (PathId p = scopes; p != kEmptyPath && !colour_known_[p]; p = table.parent(p)) pending.push_back(p);
+  for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+    PathId p = *it;
+    PathId up = table.parent(p);
+    Rgba inherited = up == kEmptyPath ? theme_.default_foreground() : colours_[up];
+    auto own = theme_.innermost_foreground(table.scope_name(table.leaf(p)), [&] { return table.scopes(up); });
+    colours_[p] = own.value_or(inherited);
+    colour_known_[p] = true;
   }
   return colours_[scopes];
 }
@@ -25,11 +37,11 @@ LineSpans Highlighter::unstyled(std::string_view line) const {
 
 Result<HighlightedLine> Highlighter::highlight_line(std::string_view line, const RuleStack& state,
                                                     bool first_line) {
-  auto tokens = tokenizer_.tokenize_line(line, state, first_line);
-  if (!tokens) return tokens.error();
+  auto next = tokenizer_.tokenize_line(line, state, first_line, tokens_);
+  if (!next) return next.error();
   HighlightedLine out;
-  out.state = std::move(tokens.value().state);
-  const auto& list = tokens.value().tokens;
+  out.state = std::move(next.value());
+  const auto& list = tokens_;
   out.spans.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     std::size_t end = i + 1 < list.size() ? list[i + 1].begin : line.size();

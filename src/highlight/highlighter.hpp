@@ -50,6 +50,7 @@ class Highlighter {
   const Theme& theme_;
   std::vector<Rgba> colours_;       // by scope path
   std::vector<bool> colour_known_;  // by scope path
+  std::vector<Token> tokens_;       // scratch for one line
 };
 
 // `text` cut into lines that keep their '\n' (and a '\r' before it). The last

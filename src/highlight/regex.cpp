@@ -31,8 +31,15 @@ CaptureRange Region::group(std::size_t i) const {
 }
 
 void Region::copy_to(Captures& out) const {
-  out.resize(group_count());
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = group(i);
+  const int n = region_->num_regs > 0 ? region_->num_regs : 0;
+  out.resize(static_cast<std::size_t>(n));
+  const int* beg = region_->beg;
+  const int* end = region_->end;
+  CaptureRange* o = out.data();
+  for (int i = 0; i < n; ++i) {
+    o[i] = beg[i] < 0 ? CaptureRange{}
+                      : CaptureRange{static_cast<std::size_t>(beg[i]), static_cast<std::size_t>(end[i])};
+  }
 }
 
 Result<std::unique_ptr<Regex>> Regex::compile(std::string_view pattern) {

@@ -177,6 +177,37 @@ std::vector<std::string> Theme::builtin_names() {
   return {std::begin(kBuiltinThemes), std::end(kBuiltinThemes)};
 }
 
+std::optional<Rgba> Theme::innermost_foreground(
+    std::string_view innermost, const std::function<std::vector<std::string_view>()>& outer) const {
+  const ThemeRule* best_rule = nullptr;
+  Score best;
+  std::optional<std::vector<std::string_view>> path;  // outer scopes plus `innermost`, made on demand
+  for (const ThemeRule& rule : impl_->rules) {
+    for (const Selector& sel : rule.selectors) {
+      if (!atom_matches(sel.atoms.back(), innermost)) continue;
+      std::optional<Score> s;
+      if (sel.atoms.size() == 1) {
+        s = Score{{0, segments(sel.atoms.back())}};
+      } else {
+        if (!path) {
+          path = outer();
+          path->push_back(innermost);
+        }
+        // The last atom matches the innermost scope, so the greedy match puts it there.
+        s = score(sel, *path);
+        if (!s) continue;
+        s->front().first = 0;  // every candidate ends at the same scope
+      }
+      if (best_rule == nullptr || !better(best, *s)) {
+        best = std::move(*s);
+        best_rule = &rule;
+      }
+    }
+  }
+  if (best_rule == nullptr) return std::nullopt;
+  return best_rule->foreground;
+}
+
 Rgba Theme::foreground_for(const std::vector<std::string_view>& scopes) const {
   const ThemeRule* best_rule = nullptr;
   Score best;

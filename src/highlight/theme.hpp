@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,14 @@ class Theme {
 
   // Foreground for a token whose scopes are `scopes`, outermost first.
   Rgba foreground_for(const std::vector<std::string_view>& scopes) const;
+
+  // The foreground of the best rule whose selector ends at `innermost`, the
+  // last scope of a path; none when no rule does, and the path then takes the
+  // foreground of the path without its last scope. `outer` gives the other
+  // scopes of the path (outermost first); it is called only when a selector
+  // needs them. Applied scope by scope this equals foreground_for.
+  std::optional<Rgba> innermost_foreground(std::string_view innermost,
+                                           const std::function<std::vector<std::string_view>()>& outer) const;
 
   ~Theme();
 

@@ -19,6 +19,16 @@ unsigned variant_index(bool allow_a, bool allow_g) { return (allow_a ? 1U : 0U) 
 
 }  // namespace
 
+Frame::~Frame() {
+  // A deep stack (thousands of nested comments) is released one frame at a
+  // time instead of by recursion through the parents' destructors.
+  RuleStack up = std::move(parent);
+  while (up && up.use_count() == 1) {
+    RuleStack next = std::move(const_cast<Frame&>(*up).parent);
+    up = std::move(next);
+  }
+}
+
 bool same_state(const RuleStack& a, const RuleStack& b) {
   const Frame* x = a.get();
   const Frame* y = b.get();
@@ -87,7 +97,7 @@ Tokenizer::Tokenizer(const Grammar& grammar) : grammar_(grammar) {
 Tokenizer::~Tokenizer() = default;
 
 Tokenizer::LinePos& Tokenizer::line_pos(std::uint32_t depth) {
-  if (line_pos_.size() <= depth) line_pos_.resize(depth + 16);
+  if (line_pos_.size() <= depth) line_pos_.resize(std::max<std::size_t>(depth + 16, line_pos_.size() * 2));
   return line_pos_[depth];
 }
 
@@ -137,12 +147,11 @@ const CompiledPattern* Tokenizer::dynamic_pattern(const std::string& source) {
 Result<bool> Tokenizer::search_end(const Run& r, const Frame& frame, bool allow_g, Match& m) {
   const CompiledPattern* end = dynamic_pattern(*frame.end_source);
   if (end == nullptr) return Error{"end pattern does not compile: " + *frame.end_source};
-  Region region;
-  auto at = end->variant(r.first_line, allow_g).search(r.text, r.pos, region);
+  auto at = end->variant(r.first_line, allow_g).search(r.text, r.pos, scratch_region_);
   if (!at) return at.error();
   if (*at == npos) return false;
   m.rule = kEndRule;
-  region.copy_to(m.caps);
+  scratch_region_.copy_to(m.caps);
   return true;
 }
 
@@ -171,16 +180,12 @@ Result<bool> Tokenizer::scan(const Run& r, Match& m) {
   }
   const Rule& rule = grammar_.rule(top.rule);
   if (rule.kind == RuleKind::kBeginEnd && top.end_source) {
-    Match end;
-    auto found = search_end(r, top, allow_g, end);
+    auto found = search_end(r, top, allow_g, m);
     if (!found) return found.error();
     if (*found) {
-      std::size_t end_at = end.caps[0].begin;
+      std::size_t end_at = m.caps[0].begin;
       bool wins = rule.apply_end_pattern_last ? end_at < best_at : end_at <= best_at;
-      if (wins) {
-        m = std::move(end);
-        return true;
-      }
+      if (wins) return true;
     }
   }
   if (best == nullptr) return false;
@@ -220,6 +225,7 @@ Status Tokenizer::handle_captures(const Run& r, PathId base, const std::vector<R
       frame->depth = r.stack->depth + 1;
       frame->name_scopes = name;
       frame->content_scopes = push_name(name, id, true, r.text, caps);
+      frame->while_below = r.stack->while_below;
       line_pos(frame->depth) = LinePos{static_cast<long>(c.begin), -1};
       Run sub{r.text.substr(0, c.end), r.first_line && c.begin == 0, c.begin, -1, r.stack->depth, frame};
       Status st = run(sub, out);
@@ -237,8 +243,8 @@ Status Tokenizer::handle_captures(const Run& r, PathId base, const std::vector<R
 
 Status Tokenizer::check_while(Run& r, LineTokens& out) {
   std::vector<const Frame*> whiles;
-  for (const Frame* f = r.stack.get(); f != nullptr; f = f->parent.get()) {
-    if (f->rule != kNoRule && grammar_.rule(f->rule).kind == RuleKind::kBeginWhile) whiles.push_back(f);
+  for (const Frame* f = r.stack->while_below; f != nullptr; f = f->parent ? f->parent->while_below : nullptr) {
+    whiles.push_back(f);
   }
   // Outermost first: an inner block continues only inside a continuing outer one.
   for (auto it = whiles.rbegin(); it != whiles.rend(); ++it) {
@@ -248,10 +254,9 @@ Status Tokenizer::check_while(Run& r, LineTokens& out) {
                                      : rule.end     ? &*rule.end
                                                     : nullptr;
     std::size_t at = npos;
-    Region region;
     if (pattern != nullptr) {
       bool allow_g = static_cast<long>(r.pos) == r.anchor;
-      auto found = pattern->variant(r.first_line, allow_g).search(r.text, r.pos, region);
+      auto found = pattern->variant(r.first_line, allow_g).search(r.text, r.pos, scratch_region_);
       if (!found) return found.error();
       at = *found;
     }
@@ -261,7 +266,7 @@ Status Tokenizer::check_while(Run& r, LineTokens& out) {
       return Ok{};
     }
     Captures caps;
-    region.copy_to(caps);
+    scratch_region_.copy_to(caps);
     out.produce(f.content_scopes, caps[0].begin);
     if (Status st = handle_captures(r, f.content_scopes, rule.end_captures, caps, out); !st) return st;
     out.produce(f.content_scopes, caps[0].end);
@@ -276,7 +281,12 @@ Status Tokenizer::check_while(Run& r, LineTokens& out) {
 
 Status Tokenizer::run(Run& r, LineTokens& out) {
   std::size_t stalls = 0;
-  Match m;
+  if (matches_.size() <= run_depth_) matches_.push_back(std::make_unique<Match>());
+  Match& m = *matches_[run_depth_];
+  struct Leave {
+    std::size_t& depth;
+    ~Leave() { --depth; }
+  } leave{++run_depth_};
   while (true) {
     auto found = scan(r, m);
     if (!found) return found.error();
@@ -333,6 +343,7 @@ Status Tokenizer::run(Run& r, LineTokens& out) {
         frame->name_scopes = name;
         frame->content_scopes = push_name(name, m.rule, true, r.text, m.caps);
         frame->begin_captured_eol = whole.end == r.text.size();
+        frame->while_below = rule.kind == RuleKind::kBeginWhile ? frame.get() : before->while_below;
         if (rule.end_has_back_references) {
           frame->end_source =
               std::make_shared<const std::string>(resolve_back_references(rule.end_source, r.text, m.caps));
@@ -352,16 +363,25 @@ Status Tokenizer::run(Run& r, LineTokens& out) {
   }
 }
 
-Result<TokenizedLine> Tokenizer::tokenize_line(std::string_view line, const RuleStack& state, bool first_line) {
+Result<RuleStack> Tokenizer::tokenize_line(std::string_view line, const RuleStack& state, bool first_line,
+                                           std::vector<Token>& tokens) {
+  tokens.clear();
   if (!is_valid_utf8(line)) return Error{"the line is not valid UTF-8"};
   ++generation_;
   const RuleStack& start = state ? state : initial_;
   Run r{line, first_line, 0, start->begin_captured_eol ? 0 : -1, start->depth, start};
-  LineTokens out;
-  out.tokens.reserve(16);
+  LineTokens out{tokens};
   if (Status st = check_while(r, out); !st) return st.error();
   if (Status st = run(r, out); !st) return st.error();
-  return TokenizedLine{std::move(out.tokens), std::move(r.stack)};
+  return std::move(r.stack);
+}
+
+Result<TokenizedLine> Tokenizer::tokenize_line(std::string_view line, const RuleStack& state, bool first_line) {
+  TokenizedLine out;
+  auto next = tokenize_line(line, state, first_line, out.tokens);
+  if (!next) return next.error();
+  out.state = std::move(next.value());
+  return out;
 }
 
 }  // namespace oak::hl

@@ -16,6 +16,11 @@ namespace oak::hl {
 // One level of the rule stack carried from line to line. Frames are never
 // changed once made, so a state is shared freely between lines and caches.
 struct Frame {
+  Frame() = default;
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+  ~Frame();
+
   std::shared_ptr<const Frame> parent;
   RuleId rule = kNoRule;
   std::uint32_t depth = 0;
@@ -23,6 +28,7 @@ struct Frame {
   PathId content_scopes = kEmptyPath;  // plus its contentName, for the text inside
   bool begin_captured_eol = false;     // the begin match took the line ending: \G holds at the next line start
   std::shared_ptr<const std::string> end_source;  // end/while with the begin's captures filled in
+  const Frame* while_below = nullptr;  // this or the nearest frame under it with a begin/while rule
 };
 using RuleStack = std::shared_ptr<const Frame>;
 
@@ -63,6 +69,10 @@ class Tokenizer {
   // Fails on a line that is not UTF-8, on an engine error, or when the
   // grammar keeps pushing and popping rules without consuming text.
   Result<TokenizedLine> tokenize_line(std::string_view line, const RuleStack& state, bool first_line);
+  // The same into a caller's vector (replacing its contents), for callers that
+  // tokenize many lines; returns the state after the line.
+  Result<RuleStack> tokenize_line(std::string_view line, const RuleStack& state, bool first_line,
+                                  std::vector<Token>& tokens);
 
  private:
   struct Scanner;
@@ -72,7 +82,7 @@ class Tokenizer {
     long anchor = -1;  // the anchor in force before it was pushed
   };
   struct LineTokens {
-    std::vector<Token> tokens;
+    std::vector<Token>& tokens;
     std::size_t end = 0;
     void produce(PathId scopes, std::size_t up_to);
   };
@@ -110,6 +120,9 @@ class Tokenizer {
   std::vector<std::vector<ScopeId>> content_ids_;  // by rule, when the contentName is fixed
   std::vector<LinePos> line_pos_;
   std::vector<OpenCapture> open_captures_;  // shared by nested capture handling, each above its own base
+  std::vector<std::unique_ptr<Match>> matches_;  // one per nesting level of run()
+  std::size_t run_depth_ = 0;
+  Region scratch_region_;
   std::uint64_t generation_ = 0;  // distinguishes lines for the search caches
 };
 

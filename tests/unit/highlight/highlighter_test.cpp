@@ -121,6 +121,18 @@ TEST(HighlightText, FailingLineIsPlainAndTheNextGoesOnFromBeforeIt) {
   EXPECT_EQ(colour_at(lines[2], 9), kKeyword);
 }
 
+TEST(HighlightText, DeeplyNestedCommentsStayLinear) {
+  Fixture f;
+  // Fifty thousand open comments: a stack and a scope path that deep must
+  // cost time in proportion, and release without recursion.
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += "/*";
+  text += "\nfn\n";
+  auto lines = highlight_text(text, f.rust(), *f.theme);
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[1], (LineSpans{{0, 3, kComment}}));
+}
+
 TEST(HighlightText, PlainTextGrammarGivesOneDefaultSpanPerLine) {
   Fixture f;
   auto lines = highlight_text("fn main() {}\n// x\n", f.set->plain_text(), *f.theme);

@@ -66,6 +66,42 @@ TEST(ThemeSelectors, MostSpecificMatchWins) {
   EXPECT_EQ(theme.value()->name(), "table");
 }
 
+// The colour of a path built scope by scope, as the highlighter does.
+Rgba stepwise(const Theme& theme, const std::vector<std::string_view>& scopes) {
+  Rgba colour = theme.default_foreground();
+  for (std::size_t i = 0; i < scopes.size(); ++i) {
+    std::vector<std::string_view> outer(scopes.begin(), scopes.begin() + static_cast<std::ptrdiff_t>(i));
+    colour = theme.innermost_foreground(scopes[i], [&] { return outer; }).value_or(colour);
+  }
+  return colour;
+}
+
+TEST(ThemeSelectors, ScopeByScopeEqualsTheWholePath) {
+  auto theme = Theme::parse(kRules);
+  ASSERT_TRUE(theme.ok());
+  const std::string_view pool[] = {"source.x", "string.quoted", "constant.character", "meta.function",
+                                   "entity.name.function", "entity.name.type", "keyword.control", "meta.a",
+                                   "meta.b", "comment.line", "markup.bold", "x"};
+  // Every path of up to four scopes from the pool.
+  std::vector<std::vector<std::string_view>> paths{{}};
+  for (int depth = 0; depth < 4; ++depth) {
+    std::vector<std::vector<std::string_view>> longer;
+    for (const auto& p : paths) {
+      if (static_cast<int>(p.size()) != depth) continue;
+      for (auto s : pool) {
+        longer.push_back(p);
+        longer.back().push_back(s);
+      }
+    }
+    paths.insert(paths.end(), longer.begin(), longer.end());
+  }
+  for (const auto& p : paths) {
+    std::string joined;
+    for (auto s : p) joined += std::string(s) + " ";
+    ASSERT_EQ(stepwise(*theme.value(), p), theme.value()->foreground_for(p)) << joined;
+  }
+}
+
 TEST(ThemeSelectors, MalformedThemesAreErrors) {
   EXPECT_FALSE(Theme::parse("{").ok());
   EXPECT_FALSE(Theme::parse(R"({"name": "x"})").ok());
