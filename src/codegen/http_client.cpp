@@ -114,7 +114,7 @@ struct HttpClient::Handle {
   Status perform(const std::string& url, Transfer& transfer, Configure&& configure) {
     if (!easy) return Error{"the HTTP client could not be created"};
     curl_easy_reset(easy);
-    char message[CURL_ERROR_SIZE] = {};
+    message[0] = '\0';
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, message);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -142,6 +142,8 @@ struct HttpClient::Handle {
   }
 
   CURL* easy;
+  // Lives as long as the handle: the library may write to it until cleanup.
+  char message[CURL_ERROR_SIZE] = {};
 };
 
 HttpClient::HttpClient(HttpLimits limits) : limits_(std::move(limits)) {
