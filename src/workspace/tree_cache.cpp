@@ -108,7 +108,8 @@ struct TreeCache::Impl {
       auto changes = watch->wait(std::max(timeout, std::chrono::milliseconds(0)));
       if (stop.load()) break;
       std::set<Tag> dirty(changes.tags.begin(), changes.tags.end());
-      bool all = changes.overflow || Clock::now() >= next_rescan;
+      bool overflow = changes.overflow;
+      bool all = overflow || Clock::now() >= next_rescan;
       if (!dirty.empty() && !all) {
         // Let a burst settle into one reread, and while changes keep coming
         // (a build writing thousands of files) reread at most a fifth of
@@ -118,7 +119,8 @@ struct TreeCache::Impl {
           auto more = watch->wait(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()) +
                                   std::chrono::milliseconds(1));
           dirty.insert(more.tags.begin(), more.tags.end());
-          all = all || more.overflow;
+          overflow = overflow || more.overflow;
+          all = all || overflow;
         }
       }
       std::vector<Tag> work;
@@ -126,8 +128,10 @@ struct TreeCache::Impl {
         std::lock_guard lock(mutex);
         dirty.insert(recheck.begin(), recheck.end());
         recheck.clear();
-        if (all) {
-          for (const auto& [tag, entry] : entries) dirty.insert(tag);
+        for (const auto& [tag, entry] : entries) {
+          if (all) dirty.insert(tag);
+          // Lost events may include folders that went away: watch anew.
+          if (overflow) watch->unwatch(tag);
         }
         work.assign(dirty.begin(), dirty.end());
       }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -102,6 +103,20 @@ TEST_P(FsWatchKind, WakeEndsAWaitAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
   EXPECT_TRUE(changes.tags.empty());
 }
+
+#if defined(__linux__)
+TEST(InotifyWatch, LostEventsAreReportedAsOverflow) {
+  std::ifstream limit_file("/proc/sys/fs/inotify/max_queued_events");
+  long limit = 0;
+  if (!(limit_file >> limit) || limit > 100000) GTEST_SKIP() << "event queue limit unknown or too large";
+  TempDir dir;
+  auto watch = FsWatch::create_inotify();
+  ASSERT_NE(watch, nullptr);
+  watch->watch(3, {dir.path()});
+  for (long i = 0; i <= limit; ++i) std::ofstream(dir / std::to_string(i));
+  EXPECT_TRUE(watch->wait(5s).overflow);
+}
+#endif
 
 const Kind kKinds[] = {
 #if defined(__linux__)
