@@ -37,12 +37,16 @@ void HighlightCache::clear() {
   text_.clear();
   lines_.clear();
   memo_.clear();
+  first_changed_ = 0;
   rehighlighted_ = 0;
 }
 
 const std::vector<HighlightCache::Line>& HighlightCache::update(std::string_view text) {
   rehighlighted_ = 0;
-  if (text == std::string_view(text_)) return lines_;
+  if (text == std::string_view(text_)) {
+    first_changed_ = lines_.size();
+    return lines_;
+  }
 
   // The changed bytes, then the lines around them that stay as they were:
   // whole lines inside the common start, and lines inside the common end
@@ -96,6 +100,7 @@ const std::vector<HighlightCache::Line>& HighlightCache::update(std::string_view
 
   // Highlight the middle, then on into the kept lines until a kept line
   // meets the state it was highlighted with.
+  first_changed_ = prefix;
   RuleStack state = prefix == 0 ? highlighter_.initial_state() : memo_[prefix - 1].out;
   for (std::size_t i = prefix; i < lines_.size(); ++i) {
     bool first = i == 0;

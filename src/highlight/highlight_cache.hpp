@@ -39,7 +39,10 @@ class HighlightCache {
   const std::vector<Line>& update(std::string_view text);
   const std::vector<Line>& lines() const { return lines_; }
 
-  // How many lines the last update highlighted (0 when nothing changed).
+  // What the last update changed: lines [first_changed(), first_changed() +
+  // rehighlighted()) have new spans; every other line kept its spans (its
+  // offset may have moved). first_changed() is lines().size() when nothing did.
+  std::size_t first_changed() const { return first_changed_; }
   std::size_t rehighlighted() const { return rehighlighted_; }
 
   // Forgets everything; the next update highlights the whole text.
@@ -57,6 +60,7 @@ class HighlightCache {
   std::vector<Line> lines_;
   std::vector<Memo> memo_;  // parallel to lines_
   std::vector<std::string_view> scratch_;
+  std::size_t first_changed_ = 0;
   std::size_t rehighlighted_ = 0;
 };
 

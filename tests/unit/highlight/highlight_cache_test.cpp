@@ -42,6 +42,7 @@ TEST_F(HighlightCacheTest, UnchangedTextHighlightsNothing) {
   EXPECT_EQ(cache.rehighlighted(), split_lines(text).size());
   const auto& again = cache.update(text);
   EXPECT_EQ(cache.rehighlighted(), 0U);
+  EXPECT_EQ(cache.first_changed(), again.size());
   expect_fresh(again, text, "unchanged");
 }
 
@@ -54,6 +55,7 @@ TEST_F(HighlightCacheTest, EditInsideALineRehighlightsOnlyThatLine) {
   text.insert(at + 6, "2 * ");
   expect_fresh(cache.update(text), text, "typed inside a call");
   EXPECT_EQ(cache.rehighlighted(), 1U);
+  EXPECT_EQ(cache.first_changed(), split_lines(std::string_view(text).substr(0, at)).size() - 1);
   // A new line shifts the rest, which is reused as it is.
   text.insert(at, "let y = 3;\n        ");
   expect_fresh(cache.update(text), text, "inserted a line");
