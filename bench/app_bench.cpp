@@ -2,29 +2,15 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include "support/headless_imgui.hpp"
+
 #include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
 
 namespace {
 
-struct HeadlessContext {
-  HeadlessContext() {
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 800);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.IniFilename = nullptr;
-  }
-  ~HeadlessContext() { ImGui::DestroyContext(ctx); }
-  ImGuiContext* ctx;
-};
-
-void build_atlas() {
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(1));
-}
+using oak::bench::HeadlessContext;
+using oak::bench::build_atlas;
 
 // An empty window's first frame with the toolkit's built-in font: the floor.
 void BM_FirstFrame_EmptyWindow(benchmark::State& state) {

@@ -27,9 +27,10 @@ class EditorSessions {
   void retain_only(const std::vector<Tab>& tabs);
   std::size_t size() const { return by_path_.size(); }
 
-  // Height of the prompt frame in the last frame, so that the editor can
-  // leave room for it below.
-  float prompt_frame_height = 0.0f;
+  // Height of the editor's scroll area in the last frame; adjusted each
+  // frame so the central panel's content just fits its visible height.
+  float editor_height = 0.0f;
+  int editor_frame = -1;  // the toolkit's frame count when it was last drawn
 
  private:
   std::map<std::filesystem::path, std::unique_ptr<TabEditor>> by_path_;

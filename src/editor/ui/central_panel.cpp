@@ -41,12 +41,19 @@ std::string tab_label(const std::filesystem::path& path) {
 
 void vertical_gap() { ImGui::Dummy(ImVec2(0.0f, kGap)); }
 
-// What lies below the editor scroll area inside the visible panel: the
-// frame's bottom margin, the gaps and the prompt frame (as tall as it was
-// last frame).
-float height_below_editor(const MyApp& app) {
-  const float spacing = ImGui::GetStyle().ItemSpacing.y;
-  return 6.0f + 2 * kGap + 4 * spacing + app.editors.prompt_frame_height;
+// The editor's height: what it was, less what the panel overflowed by last
+// frame (or plus what was left free), so that tab strip, editor and prompt
+// frame together fill the visible panel.
+float fitted_editor_height(MyApp& app, const ImGuiWindow& main_scroll, float min_height) {
+  // Last frame's layout says something only if the editor was part of it.
+  const int frame = ImGui::GetFrameCount();
+  const bool measured = app.editors.editor_frame == frame - 1;
+  app.editors.editor_frame = frame;
+  const float overflow = main_scroll.ContentSize.y - main_scroll.InnerRect.GetHeight();
+  const float height = !measured ? std::max(min_height, app.editors.editor_height)
+                                 : app.editors.editor_height - overflow;
+  app.editors.editor_height = std::max(min_height, height);
+  return app.editors.editor_height;
 }
 
 void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const Visuals& v,
@@ -56,25 +63,32 @@ void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const V
     ed.layouter = std::make_unique<editor::HighlightLayouter>(app.syntax_set, app.theme);
 
   const ImGuiStyle& style = ImGui::GetStyle();
-  const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float min_height = kMinEditorLines * kEditorLineHeight + style.ScrollbarSize;
-  const ImVec2 size(width, std::max(min_height, avail.y - height_below_editor(app)));
+  const ImVec2 size(width, fitted_editor_height(app, *ImGui::GetCurrentWindow(), min_height));
   ImGui::BeginChild("editor_scroll", size, false, ImGuiWindowFlags_HorizontalScrollbar);
 
   // The editor is drawn before the numbers (it handles this frame's input,
-  // so the numbers count the text as it ends the frame), in the place right
-  // of the column.
+  // so the numbers count the text as it ends the frame), right of the
+  // column as wide as it was last frame (it changes only with the number of
+  // digits).
   const ImVec2 start = ImGui::GetCursorScreenPos();
-  const float column = line_number_column_width(tab.text);
+  const ImGuiID column_key = ImGui::GetID("line_number_width");
+  const float column = ImGui::GetStateStorage()->GetFloat(column_key, 0.0f);
   ImGui::SetCursorScreenPos(ImVec2(start.x + column + style.ItemSpacing.x, start.y));
+  // The code sits on the theme's own background, so its colours read the
+  // same in dark and light visuals; the frame around it follows the visuals.
   editor::ui::CodeEditorLook look;
-  look.text = ed.layouter ? editor::ui::opaque(ed.layouter->theme().default_foreground()) : u32(v.text);
-  look.caret = u32(v.text);
-  look.background = u32(v.extreme_bg);
+  if (ed.layouter) {
+    look.text = look.caret = editor::ui::opaque(ed.layouter->theme().default_foreground());
+    look.background = editor::ui::opaque(ed.layouter->theme().background());
+  } else {
+    look.text = look.caret = u32(v.text);
+    look.background = u32(v.extreme_bg);
+  }
   look.selection = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
   const float line_height = editor::ui::code_editor("code_editor", ed, tab.text, ImGui::GetContentRegionAvail(), look, ctx);
   ImGui::SetCursorScreenPos(start);
-  draw_line_numbers(tab.text, line_height, u32(v.weak_text));
+  ImGui::GetStateStorage()->SetFloat(column_key, draw_line_numbers(tab.text, line_height, u32(v.weak_text)));
 
   ImGui::EndChild();
 }
@@ -97,9 +111,7 @@ void draw_prompt_frame(MyApp& app, const GuiContextHandle& ctx, const Visuals& v
     editor::ui::GroupFrame frame(style);
     render_prompt_bar(app, ctx);
   }
-  const ImVec2 size = ImGui::GetItemRectSize();
-  storage->SetFloat(width_key, size.x);
-  app.editors.prompt_frame_height = size.y;
+  storage->SetFloat(width_key, ImGui::GetItemRectSize().x);
 }
 
 }  // namespace
@@ -107,15 +119,20 @@ void draw_prompt_frame(MyApp& app, const GuiContextHandle& ctx, const Visuals& v
 void draw_tab_strip(MyApp& app) {
   [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();
   std::optional<std::size_t> close_request;
+  // Labels on the same baseline as the buttons' text.
+  if (!app.open_tabs.empty()) ImGui::AlignTextToFramePadding();
   for (std::size_t i = 0; i < app.open_tabs.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
     ImGui::BeginGroup();
     // The name is drawn as plain text: a file name may contain "##".
     const std::string label = tab_label(app.open_tabs[i].path);
     const ImVec2 text_size = ImGui::CalcTextSize(label.c_str(), label.c_str() + label.size(), false);
+    // Where the selectable would put its own label: on the row's baseline.
+    const ImVec2 text_pos(ImGui::GetCursorScreenPos().x,
+                          ImGui::GetCursorScreenPos().y + ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset);
     if (ImGui::Selectable("##tab", app.active_tab == i, 0, text_size)) app.active_tab = i;
-    ImGui::GetWindowDrawList()->AddText(ImGui::GetItemRectMin(), ImGui::GetColorU32(ImGuiCol_Text),
-                                        label.c_str(), label.c_str() + label.size());
+    ImGui::GetWindowDrawList()->AddText(text_pos, ImGui::GetColorU32(ImGuiCol_Text), label.c_str(),
+                                        label.c_str() + label.size());
     IMGUI_TEST_ENGINE_ITEM_INFO(ImGui::GetItemID(), label.c_str(), g.LastItemData.StatusFlags);
     ImGui::SameLine();
     if (ImGui::Button("[X]")) close_request = i;

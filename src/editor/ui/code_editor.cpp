@@ -80,8 +80,8 @@ float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec
 
   // --- Input (before sizing and drawing, so this frame shows its result) --
   const ImRect visible = window->ClipRect;
-  const std::size_t page_lines = std::max<std::size_t>(
-      1, static_cast<std::size_t>(visible.GetHeight() / lt.line_height) - 1);
+  const int rows = static_cast<int>(std::max(0.0f, visible.GetHeight()) / lt.line_height);
+  const auto page_lines = static_cast<std::size_t>(std::max(1, rows - 1));
   const ImRect hit_box(origin, ImVec2(std::max(origin.x + min_size.x, visible.Max.x),
                                       std::max(origin.y + min_size.y,
                                                origin.y + static_cast<float>(model.lines().line_count()) * lt.line_height)));
@@ -105,6 +105,13 @@ float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec
   // A click anywhere else takes the keyboard away.
   if (g.ActiveId == id && io.MouseClicked[0] && !hovered) ImGui::ClearActiveID();
   const bool active = g.ActiveId == id;
+  // Other widgets stay clickable while the editor has the keyboard: a click
+  // on a tab label or button must work at once, not after a first click
+  // that only takes the focus away.
+  if (active) {
+    g.ActiveIdAllowOverlap = true;
+    g.WantTextInputNextFrame = 1;  // tells the platform that text is being typed
+  }
   if (active && editor.dragging) {
     const std::size_t at = offset_under_mouse(model, lt, origin);
     if (at != model.caret()) {

@@ -11,9 +11,18 @@ GroupFrame::GroupFrame(const FrameStyle& style) : style_(style) {
   splitter_.SetCurrentChannel(draw_list_, 1);
   ImGui::SetCursorScreenPos(ImVec2(start_.x + style_.margin_left, start_.y + style_.margin_top));
   ImGui::BeginGroup();
+  // Widgets that take "all the width" stop at the right margin.
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  saved_work_max_x_ = window->WorkRect.Max.x;
+  saved_content_max_x_ = window->ContentRegionRect.Max.x;
+  window->WorkRect.Max.x -= style_.margin_right;
+  window->ContentRegionRect.Max.x -= style_.margin_right;
 }
 
 GroupFrame::~GroupFrame() {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  window->WorkRect.Max.x = saved_work_max_x_;
+  window->ContentRegionRect.Max.x = saved_content_max_x_;
   ImGui::EndGroup();
   const ImVec2 inner_max = ImGui::GetItemRectMax();
   const ImVec2 end(inner_max.x + style_.margin_right, inner_max.y + style_.margin_bottom);

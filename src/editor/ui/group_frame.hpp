@@ -28,6 +28,8 @@ class GroupFrame {
   ImDrawListSplitter splitter_;
   ImDrawList* draw_list_ = nullptr;
   ImVec2 start_;
+  float saved_work_max_x_ = 0.0f;
+  float saved_content_max_x_ = 0.0f;
 };
 
 }  // namespace oak::editor::ui

@@ -25,11 +25,7 @@ float label_width(std::size_t lines) {
 
 }  // namespace
 
-float line_number_column_width(std::string_view text) {
-  return label_width(editor::count_lines(text));
-}
-
-void draw_line_numbers(std::string_view text, float line_height, ImU32 colour) {
+float draw_line_numbers(std::string_view text, float line_height, ImU32 colour) {
   [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   ImFont* f = number_font();
@@ -57,6 +53,7 @@ void draw_line_numbers(std::string_view text, float line_height, ImU32 colour) {
   }
   ImGui::PopID();
   ImGui::Dummy(ImVec2(width, static_cast<float>(n) * line_height));
+  return width;
 }
 
 }  // namespace oak::ui

@@ -46,7 +46,9 @@ TEST_F(HighlightLayouterTest, CoversEveryByteOnceInOrder) {
   for (const auto& text : cases) {
     const auto& lines = layouter.layout(text);
     EXPECT_EQ(reassemble(text, lines), text);
-    if (text.empty()) EXPECT_TRUE(lines.empty());
+    if (text.empty()) {
+      EXPECT_TRUE(lines.empty());
+    }
   }
 }
 

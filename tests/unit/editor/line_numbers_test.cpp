@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace oak::editor {
 namespace {
 
@@ -22,6 +25,21 @@ TEST(CountLines, FollowsTheLineFeedRule) {
       {"a\n\nb", 3},
   };
   for (const auto& c : cases) EXPECT_EQ(count_lines(c.text), c.lines) << '"' << c.text << '"';
+}
+
+TEST(CountLines, LongTextsCountEveryLineFeedWhereverItFalls) {
+  // Bytes next to '\n' in value, which a word-at-a-time count could confuse.
+  const char alphabet[] = {'\n', '\r', 'a', '\x0B', '\x09', '\x8A', '\xFF', '\x0A'};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 500; ++round) {
+    // Some long enough to run the wide counters past their overflow point.
+    std::string text(round % 50 == 0 ? 9000 + rng() % 100 : rng() % 100, ' ');
+    for (char& c : text) c = alphabet[rng() % sizeof alphabet];
+    std::size_t feeds = 0;
+    for (char c : text) feeds += c == '\n';
+    const std::size_t want = text.empty() || text.back() == '\n' ? feeds : feeds + 1;
+    ASSERT_EQ(count_lines(text), want) << round;
+  }
 }
 
 TEST(LineNumberLabel, RightAlignsInThreeCharactersAndNeverTruncates) {

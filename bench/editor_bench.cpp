@@ -1,0 +1,125 @@
+// The code editor with a 10,000-line Rust file: idle frames and the cost of
+// one keystroke (edit plus re-highlight).
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <string>
+
+#include "support/headless_imgui.hpp"
+
+#include "app/my_app.hpp"
+#include "app/ui/fonts.hpp"
+#include "editor/editor_model.hpp"
+#include "editor/highlight_layouter.hpp"
+#include "highlight/syntax_set.hpp"
+#include "highlight/theme.hpp"
+
+namespace {
+
+using oak::bench::HeadlessContext;
+using oak::bench::build_atlas;
+
+// Ordinary embedded Rust, repeated with varying names until `lines` long.
+std::string rust_file(int lines) {
+  static const char* const kChunk[] = {
+      "/// Toggles the LED every `period` milliseconds.\n",
+      "#[inline(never)]\n",
+      "pub fn blink_%(led: &mut Led, period: u32) -> Result<(), Error> {\n",
+      "    let mut count: u32 = 0x_ff_u32; // wraps on purpose\n",
+      "    /* a block comment\n",
+      "       over two lines */\n",
+      "    while count > 0 {\n",
+      "        led.toggle()?;\n",
+      "        delay_ms(period);\n",
+      "        println!(\"count = {}\", count);\n",
+      "        count -= 1;\n",
+      "    }\n",
+      "    Ok(())\n",
+      "}\n",
+      "\n",
+  };
+  std::string out;
+  int n = 0;
+  for (int block = 0; n < lines; ++block) {
+    for (const char* line : kChunk) {
+      if (n++ >= lines) break;
+      std::string s = line;
+      if (const auto at = s.find('%'); at != std::string::npos) s.replace(at, 1, std::to_string(block));
+      out += s;
+    }
+  }
+  return out;
+}
+
+// A whole frame of the window with the file open in the active tab and
+// nothing happening.
+void BM_IdleFrame_10kLineFile(benchmark::State& state) {
+  HeadlessContext h;
+  oak::MyApp app;
+  app.open_tabs.push_back({"/project/src/main.rs", rust_file(10000)});
+  app.active_tab = 0;
+  oak::ui::configure_fonts(ImGui::GetIO());
+  const auto gui = std::make_shared<oak::GuiContext>();
+  const oak::FrameHandle frame{build_atlas};
+  app.update(gui, frame);
+  app.update(gui, frame);
+  for (auto _ : state) {
+    app.update(gui, frame);
+    benchmark::DoNotOptimize(ImGui::GetDrawData());
+  }
+}
+BENCHMARK(BM_IdleFrame_10kLineFile)->Unit(benchmark::kMicrosecond);
+
+// The file in an editor model, coloured once.
+struct OpenFile {
+  std::shared_ptr<const oak::hl::SyntaxSet> syntax_set = oak::hl::SyntaxSet::load_builtin();
+  std::shared_ptr<const oak::hl::Theme> theme = oak::hl::Theme::load_builtin("base16-ocean.dark");
+  std::string text = rust_file(10000);
+  oak::editor::EditorModel model;
+  oak::editor::HighlightLayouter layouter{syntax_set, theme};
+
+  OpenFile() {
+    model.bind(text);
+    layouter.layout(text, model.version());
+  }
+  std::size_t relayout() {
+    benchmark::DoNotOptimize(layouter.layout(text, model.version()));
+    return layouter.rehighlighted();
+  }
+};
+
+// One typed character in the middle of the file, then the colouring brought
+// up to date; each iteration types and deletes, so counts two keystrokes.
+void BM_Keystroke_10kLineFile(benchmark::State& state) {
+  OpenFile file;
+  file.model.set_caret(file.model.offset_at(5000, 8), false);
+  std::size_t rehighlighted = 0;
+  for (auto _ : state) {
+    file.model.type_text("x");
+    rehighlighted += file.relayout();
+    file.model.backspace();
+    rehighlighted += file.relayout();
+  }
+  state.counters["lines_rehighlighted_per_key"] =
+      benchmark::Counter(static_cast<double>(rehighlighted) / 2, benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_Keystroke_10kLineFile)->Unit(benchmark::kMicrosecond);
+
+// Opening a comment at the top: everything below changes colour, the worst
+// case of one keystroke.
+void BM_Keystroke_OpensBlockComment(benchmark::State& state) {
+  OpenFile file;
+  file.model.set_caret(0, false);
+  for (auto _ : state) {
+    file.model.type_text("/*");
+    file.relayout();
+    file.model.undo();
+    file.relayout();
+  }
+}
+BENCHMARK(BM_Keystroke_OpensBlockComment)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
