@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <string>
+
 #include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
 
@@ -15,14 +17,18 @@ void start_request_if_idle(MyApp& app, const GuiContextHandle& ctx) {
   if (!app.busy.get()) app.run_task(ctx);
 }
 
-bool enter_pressed() {
-  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
-}
+bool key_pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+
+bool enter_pressed() { return key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter); }
 
 }  // namespace
 
 void render_prompt_bar(MyApp& app, const GuiContextHandle& ctx) {
+  // Escape would make the toolkit put back the text the field held when it
+  // was entered, throwing away what was typed; it only leaves the field.
+  const bool escape = key_pressed(ImGuiKey_Escape);
+  std::string typed = escape ? app.prompt : std::string();
+
   ImGui::PushFont(ui::font(ui::FontRole::Mono));
   ImGui::SetNextItemWidth(-FLT_MIN);
   ImGui::InputTextWithHint("##prompt", "Ask model to generate Rust code...", &app.prompt);
@@ -31,6 +37,7 @@ void render_prompt_bar(MyApp& app, const GuiContextHandle& ctx) {
   if (ImGui::IsItemActivated()) app.prompt_focused = true;
   if (ImGui::IsItemDeactivated()) {
     app.prompt_focused = false;
+    if (escape) app.prompt = std::move(typed);
     // A one-line field ends its editing on Enter; leaving it any other way sends nothing.
     if (enter_pressed()) start_request_if_idle(app, ctx);
   }
