@@ -125,8 +125,16 @@ class MyApp {
   // The open folders' trees, reread when the disk changes rather than on
   // every frame; the tree view calls invalidate() after its own changes.
   workspace::TreeCache tree_cache;
+  // The GUI context whose frames the tree cache asks for when the disk changes.
+  const GuiContext* tree_cache_waker = nullptr;
   // Where "🗑 Delete" and "🗑 Delete Folder" put entries.
   platform::TrashEnvironment trash_env = platform::TrashEnvironment::from_process();
+  // Draws one node of a tree (a file row, or a folder header and its open
+  // subtree) with its clicks and context menu.
+  void render_tree(const workspace::FileNode& node);
+  // The "File Operation" window while a new file, new folder or rename is
+  // pending; carries it out on "OK".
+  void handle_file_ops(const GuiContextHandle& ctx);
 
   // --- Project tooling (tooling/) -----------------------------------------
   std::optional<std::string> format_rust_code(const std::string& text) const;

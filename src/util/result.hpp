@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -8,6 +9,9 @@ namespace oak {
 
 struct Error {
   std::string message;
+  // The system's code when the failure has one, for callers that treat
+  // some failures differently (an entry that already exists, ...).
+  std::error_code code{};
 };
 
 // A value or an error; failures travel as values, never as exceptions.

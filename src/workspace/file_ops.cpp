@@ -21,7 +21,9 @@ Error failure(const std::string& what, const fs::path& p, std::error_code ec) {
   return Error{what + " " + path_display(p) + ": " + ec.message()};
 }
 
-Error taken(const fs::path& p) { return Error{path_display(p) + " already exists"}; }
+Error taken(const fs::path& p) {
+  return Error{path_display(p) + " already exists", std::make_error_code(std::errc::file_exists)};
+}
 
 bool exists_no_follow(const fs::path& p) {
   std::error_code ec;

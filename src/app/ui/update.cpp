@@ -11,6 +11,7 @@
 #include "app/ui/visuals.hpp"
 #include "editor/ui/central_panel.hpp"
 #include "tooling/ui/gpio_dialog.hpp"
+#include "workspace/ui/project_panel.hpp"
 
 namespace oak {
 namespace {
@@ -52,6 +53,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   ui::end_panel();
 
   ui::begin_panel("file_tree", rects.left);
+  ui::render_project_panel(*this, ctx);
   ui::end_panel();
 
   ui::begin_panel("settings_panel", rects.right);
@@ -76,6 +78,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
     ui::resize_handle("##terminal_output_edge", rects.bottom, ui::Edge::Top, bottom_height, kMinPanel,
                       display.y - top_height - kMinPanel);
 
+  handle_file_ops(ctx);
   draw_gpio_window(*this, ctx);
 
   ImGui::Render();

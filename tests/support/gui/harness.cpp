@@ -127,7 +127,7 @@ bool GuiHarness::exists(std::string_view label) const { return !find_all(label).
 std::vector<std::string> GuiHarness::windows() const {
   std::vector<std::string> names;
   for (ImGuiWindow* w : context_->Windows)
-    if (w->WasActive && !w->Hidden) names.emplace_back(w->Name);
+    if (w->Active && !w->Hidden) names.emplace_back(w->Name);
   return names;
 }
 

@@ -75,6 +75,8 @@ TEST_P(FileOps, DoesWhatItSaysAndNeverReplaces) {
   if (c.error) {
     ASSERT_FALSE(result.ok());
     EXPECT_NE(result.error().message.find(c.error), std::string::npos) << result.error().message;
+    // The dialog reports only a taken name; it tells it by the code.
+    EXPECT_EQ(result.error().code == std::errc::file_exists, std::string(c.error) == "already exists");
   } else {
     ASSERT_TRUE(result.ok()) << result.error().message;
     if (std::string(c.made).empty()) {

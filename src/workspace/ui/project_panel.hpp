@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/gui_context.hpp"
+
+namespace oak {
+class MyApp;
+}
+
+namespace oak::ui {
+
+// The left panel: "📂 Project Files" and one collapsible tree per open
+// folder ("Rust_Project" in the working folder when none is open).
+void render_project_panel(MyApp& app, const GuiContextHandle& ctx);
+
+}  // namespace oak::ui

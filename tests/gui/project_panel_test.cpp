@@ -1,0 +1,305 @@
+// The project tree and the file-operation dialog as a user drives them:
+// headers and rows clicked by label, context menus by secondary click.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/my_app.hpp"
+#include "support/gui/harness.hpp"
+#include "support/temp_dir.hpp"
+#include "support/wait.hpp"
+
+namespace oak {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GuiHarness;
+using testing::read_file;
+using testing::ScopedCwd;
+using testing::SeenItem;
+using testing::TempDir;
+using testing::wait_until;
+using testing::write_file;
+
+constexpr char kDialog[] = "File Operation";
+
+// A project folder "proj" with a source file, a manifest and a readme.
+class ProjectPanel : public ::testing::Test {
+ protected:
+  ProjectPanel() : h(app) {
+    write_file(root / "src/main.rs", "fn main() {}\n");
+    write_file(root / "Cargo.toml", "[package]\n");
+    write_file(root / "README.md", "read me\n");
+    app.open_folders.set({root});
+    app.trash_env = {(dir / "data").string(), dir.path().string()};
+    h.frames(2);
+  }
+
+  void expand(const char* header) { click_row(header); }
+
+  // The labels of the open context menu, top to bottom.
+  std::vector<std::string> menu_items() const {
+    std::vector<SeenItem> items;
+    for (const std::string& window : h.windows())
+      if (window.starts_with("##Popup"))
+        for (const SeenItem& item : all_items_in(window)) items.push_back(item);
+    std::sort(items.begin(), items.end(), [](const SeenItem& a, const SeenItem& b) { return a.rect.Min.y < b.rect.Min.y; });
+    std::vector<std::string> labels;
+    for (const SeenItem& item : items) labels.push_back(item.label);
+    return labels;
+  }
+
+  std::vector<SeenItem> all_items_in(const std::string& window) const {
+    std::vector<SeenItem> found;
+    for (const char* label : {"📄 New File", "📁 New Folder", "✏️ Rename", "🗑 Delete Folder", "🗑 Delete",
+                              "❌ Close Folder"})
+      for (const SeenItem& item : h.find_all(label))
+        if (item.window == window) found.push_back(item);
+    return found;
+  }
+
+  // The tree's own row: a tab or a header elsewhere may show the same text.
+  SeenItem row_item(const char* row) const {
+    for (const SeenItem& item : h.find_all(row))
+      if (item.window == "file_tree") return item;
+    ADD_FAILURE() << "no row " << row << " in the tree";
+    return {};
+  }
+
+  void click_row(const char* row, int button = 0) { h.click_at(row_item(row).rect.GetCenter(), button); }
+
+  void choose(const char* row, const char* item) {
+    click_row(row, 1);
+    ASSERT_TRUE(h.exists(item)) << item << " in the menu of " << row;
+    h.click(item);
+  }
+
+  // Replaces the dialog's name with `name` the way a user does.
+  void type_name(const std::string& name) {
+    std::optional<SeenItem> field;
+    for (const SeenItem& item : h.find_all(""))
+      if (item.window == kDialog) field = item;
+    ASSERT_TRUE(field.has_value()) << "no name field in the dialog";
+    h.click_at(field->rect.GetCenter());
+    h.press(ImGuiKey_A, true);
+    h.press(ImGuiKey_Backspace);
+    h.type(name);
+  }
+
+  bool dialog_shown() const {
+    const auto names = h.windows();
+    return std::find(names.begin(), names.end(), kDialog) != names.end();
+  }
+
+  TempDir dir;
+  fs::path root = dir / "proj";
+  MyApp app;
+  GuiHarness h;
+};
+
+TEST_F(ProjectPanel, HeadersStartClosedAndOpenOnClick) {
+  EXPECT_TRUE(h.exists("📂 Project Files"));
+  EXPECT_FALSE(h.exists("src"));
+  expand("proj");
+  for (const char* row : {"src", "📦 Cargo.toml", "README.md"}) EXPECT_TRUE(h.exists(row)) << row;
+  EXPECT_FALSE(h.exists("📝 main.rs"));
+  expand("src");
+  EXPECT_TRUE(h.exists("📝 main.rs"));
+  h.frames(3);
+  EXPECT_TRUE(h.exists("📝 main.rs")) << "an open header stays open across frames";
+  // The subfolder's body is indented below its header.
+  EXPECT_GT(h.find("📝 main.rs")->rect.Min.x, h.find("src")->rect.Min.x);
+}
+
+TEST_F(ProjectPanel, ClickingAFileTwiceGivesOneSelectedTabThatKeepsItsEdits) {
+  expand("proj");
+  click_row("README.md");
+  ASSERT_EQ(app.open_tabs.size(), 1u);
+  EXPECT_EQ(app.open_tabs[0].path, root / "README.md");
+  EXPECT_EQ(app.open_tabs[0].text, "read me\n");
+  EXPECT_EQ(app.active_tab, 0u);
+
+  app.open_tabs[0].text = "edited";
+  click_row("📦 Cargo.toml");
+  EXPECT_EQ(app.active_tab, 1u);
+  click_row("README.md");
+  ASSERT_EQ(app.open_tabs.size(), 2u);
+  EXPECT_EQ(app.active_tab, 0u);
+  EXPECT_EQ(app.open_tabs[0].text, "edited");
+}
+
+TEST_F(ProjectPanel, EachMenuHasItsItemsInOrder) {
+  struct Case {
+    const char* row;
+    std::vector<std::string> items;
+  };
+  expand("proj");
+  const Case cases[] = {
+      {"proj", {"📄 New File", "📁 New Folder", "✏️ Rename", "🗑 Delete Folder", "❌ Close Folder"}},
+      {"src", {"📄 New File", "📁 New Folder", "✏️ Rename", "🗑 Delete Folder"}},
+      {"README.md", {"✏️ Rename", "🗑 Delete"}},
+  };
+  for (const Case& c : cases) {
+    click_row(c.row, 1);
+    EXPECT_EQ(menu_items(), c.items) << c.row;
+    h.click_at(ImVec2(100, 700));  // empty space in the tree panel
+    EXPECT_TRUE(menu_items().empty()) << "the menu of " << c.row << " did not close";
+  }
+}
+
+TEST_F(ProjectPanel, NewFileCreatesTheTrimmedNameAndShowsItNextFrame) {
+  expand("proj");
+  choose("src", "📄 New File");
+  ASSERT_TRUE(dialog_shown()) << "the dialog shows in the frame of the choice";
+  EXPECT_TRUE(h.exists("Target: " + (root / "src").string()));
+  EXPECT_EQ(app.file_op.get().op, "new_file");
+  type_name("  lib.rs \t");
+  h.click("OK");
+  EXPECT_TRUE(fs::exists(root / "src/lib.rs"));
+  EXPECT_EQ(fs::file_size(root / "src/lib.rs"), 0u);
+  EXPECT_FALSE(app.file_op.get().pending());
+  h.frame();
+  EXPECT_FALSE(dialog_shown());
+  expand("src");
+  EXPECT_TRUE(h.exists("📝 lib.rs"));
+  EXPECT_TRUE(app.open_tabs.empty());
+}
+
+TEST_F(ProjectPanel, NewFolderMakesEveryLevelOfTheName) {
+  expand("proj");
+  choose("proj", "📁 New Folder");
+  type_name("a/b");
+  h.click("OK");
+  EXPECT_TRUE(fs::is_directory(root / "a/b"));
+  h.frame();
+  EXPECT_TRUE(h.exists("a"));
+}
+
+TEST_F(ProjectPanel, RenameStartsWithTheNameAndRenamesInPlace) {
+  expand("proj");
+  choose("README.md", "✏️ Rename");
+  EXPECT_EQ(app.file_op.get().input, "README.md");
+  type_name("NOTES.md");
+  h.click("OK");
+  EXPECT_FALSE(fs::exists(root / "README.md"));
+  EXPECT_EQ(read_file(root / "NOTES.md"), "read me\n");
+  h.frame();
+  EXPECT_TRUE(h.exists("NOTES.md"));
+  EXPECT_FALSE(h.exists("README.md"));
+}
+
+TEST_F(ProjectPanel, OkWithABlankNameAndCancelChangeNothingAndClose) {
+  expand("proj");
+  for (const char* button : {"OK", "Cancel"}) {
+    choose("proj", "📄 New File");
+    type_name(std::string(button) == "OK" ? "   " : "typed.rs");
+    h.click(button);
+    h.frame();
+    EXPECT_FALSE(dialog_shown()) << button;
+    EXPECT_FALSE(app.file_op.get().pending()) << button;
+  }
+  EXPECT_FALSE(fs::exists(root / "typed.rs"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 3);
+}
+
+TEST_F(ProjectPanel, ATakenNameIsReportedAndNothingIsReplaced) {
+  expand("proj");
+  for (const auto& [row, item, name] : {std::tuple{"proj", "📄 New File", "Cargo.toml"},
+                                        std::tuple{"README.md", "✏️ Rename", "Cargo.toml"}}) {
+    app.status.set("Idle");
+    choose(row, item);
+    type_name(name);
+    h.click("OK");
+    EXPECT_NE(app.status.get().find("already exists"), std::string::npos) << item << ": " << app.status.get();
+    EXPECT_TRUE(app.status.get().starts_with("❌")) << app.status.get();
+    EXPECT_FALSE(dialog_shown());
+  }
+  EXPECT_EQ(read_file(root / "Cargo.toml"), "[package]\n");
+  EXPECT_EQ(read_file(root / "README.md"), "read me\n");
+}
+
+TEST_F(ProjectPanel, AnotherMenuChoiceReplacesThePendingOperation) {
+  expand("proj");
+  choose("proj", "📄 New File");
+  type_name("half typed");
+  choose("README.md", "✏️ Rename");
+  const FileOpState op = app.file_op.get();
+  EXPECT_EQ(op.target, root / "README.md");
+  EXPECT_EQ(op.op, "rename");
+  EXPECT_EQ(op.input, "README.md");
+}
+
+TEST_F(ProjectPanel, DeleteMovesTheEntryToTheTrash) {
+  expand("proj");
+  choose("README.md", "🗑 Delete");
+  EXPECT_FALSE(fs::exists(root / "README.md"));
+  const fs::path trash = dir / "data/Trash";
+  EXPECT_EQ(read_file(trash / "files/README.md"), "read me\n");
+  EXPECT_TRUE(fs::exists(trash / "info/README.md.trashinfo"));
+  h.frame();
+  EXPECT_FALSE(h.exists("README.md"));
+
+  choose("src", "🗑 Delete Folder");
+  EXPECT_FALSE(fs::exists(root / "src"));
+  EXPECT_TRUE(fs::exists(trash / "files/src/main.rs"));
+}
+
+TEST_F(ProjectPanel, DeleteWithoutAUsableTrashKeepsTheEntryAndSaysSo) {
+  app.trash_env = {std::nullopt, std::nullopt};
+  expand("proj");
+  choose("README.md", "🗑 Delete");
+  EXPECT_TRUE(fs::exists(root / "README.md"));
+  EXPECT_TRUE(app.status.get().starts_with("❌ Not deleted: ")) << app.status.get();
+  h.frame();
+  EXPECT_TRUE(h.exists("README.md"));
+}
+
+TEST_F(ProjectPanel, DeletingARootKeepsItsHeaderUntilClosed) {
+  choose("proj", "🗑 Delete Folder");
+  EXPECT_FALSE(fs::exists(root));
+  h.frame();
+  EXPECT_TRUE(h.exists("proj"));
+  expand("proj");
+  EXPECT_FALSE(h.exists("src"));
+}
+
+TEST_F(ProjectPanel, ClosingEveryCopyOfTheLastFolderBringsBackTheDefaultRoot) {
+  app.open_folders.set({root, root});
+  h.frame();
+  EXPECT_EQ(h.find_all("proj").size(), 2u);
+  const std::vector<SeenItem> headers = h.find_all("proj");
+  ASSERT_EQ(headers.size(), 2u);
+  h.click_at(headers[1].rect.GetCenter(), 1);
+  h.click("❌ Close Folder");
+  EXPECT_TRUE(app.open_folders.get().empty());
+  h.frame();
+  EXPECT_FALSE(h.exists("proj"));
+  EXPECT_TRUE(h.exists("Rust_Project"));
+  EXPECT_TRUE(fs::exists(root)) << "closing changes nothing on disk";
+}
+
+TEST_F(ProjectPanel, DefaultRootLivesInTheWorkingFolderAndCannotBeClosed) {
+  ScopedCwd cwd(dir.path());
+  write_file(dir / "Rust_Project/src/main.rs", "fn main() {}\n");
+  app.open_folders.set({});
+  h.frame();
+  choose("Rust_Project", "❌ Close Folder");
+  h.frame();
+  expand("Rust_Project");
+  EXPECT_TRUE(h.exists("src"));
+}
+
+TEST_F(ProjectPanel, AChangeMadeByAnotherProgramShowsWithoutAnyAction) {
+  expand("proj");
+  write_file(root / "build.rs", "fn main() {}\n");
+  EXPECT_TRUE(wait_until([&] {
+    h.frame();
+    return h.exists("📝 build.rs");
+  }));
+}
+
+}  // namespace
+}  // namespace oak
