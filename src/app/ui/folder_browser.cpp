@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/ui/panels.hpp"
 #include "util/text.hpp"
 
 namespace oak::ui {
@@ -34,7 +35,9 @@ std::optional<std::filesystem::path> draw_folder_browser(FolderBrowserState& bro
   ImGui::SetNextWindowSize(ImVec2(520, 420), ImGuiCond_Appearing);
   std::optional<std::filesystem::path> chosen;
   if (ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_NoSavedSettings)) {
-    ImGui::TextWrapped("%s", path_display(browser.folder).c_str());
+    ImGui::PushTextWrapPos(0.0f);
+    label(path_display(browser.folder).c_str());
+    ImGui::PopTextWrapPos();
     ImGui::Separator();
     ImGui::BeginChild("folders", ImVec2(0, -ImGui::GetFrameHeightWithSpacing()), true);
     if (browser.folder.has_parent_path() && browser.folder != browser.folder.root_path() &&
