@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "app/my_app.hpp"
+#include "support/headless_imgui.hpp"
 #include "workspace/file_node.hpp"
 #include "workspace/tree_cache.hpp"
 
@@ -66,6 +68,19 @@ void BM_FrameTreesCachedIdle(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(cache.trees(roots));
 }
 BENCHMARK(BM_FrameTreesCachedIdle)->Unit(benchmark::kMicrosecond);
+
+// A whole frame of the window with the project open in the tree and nothing
+// changing on disk.
+void BM_IdleFrame_20kEntryProjectOpen(benchmark::State& state) {
+  oak::bench::HeadlessContext h;
+  oak::MyApp app;
+  app.open_folders.set({project().root()});
+  const auto gui = std::make_shared<oak::GuiContext>();
+  const oak::FrameHandle frame{oak::bench::build_atlas};
+  for (int i = 0; i < 3; ++i) app.update(gui, frame);
+  for (auto _ : state) app.update(gui, frame);
+}
+BENCHMARK(BM_IdleFrame_20kEntryProjectOpen)->Unit(benchmark::kMicrosecond);
 
 bool shows(const oak::workspace::FileNode& node, const fs::path& p) {
   if (node.path() == p) return true;
