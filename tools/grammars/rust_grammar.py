@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# Writes rust.tmLanguage.json:  python3 rust.tmLanguage.py > rust.tmLanguage.json
+# Writes the Rust grammar the program embeds:
+#   python3 tools/grammars/rust_grammar.py > assets/grammars/rust.tmLanguage.json
 #
 # The grammar is written here rather than as JSON because its word pattern
 # joins many constructs into one regex (a line is searched once for all of
