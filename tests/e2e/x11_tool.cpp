@@ -1,9 +1,12 @@
 // Small X11 helper for the whole-program tests: waits for a top-level
-// window by name, asks it to close the way a window manager would, and
-// writes a screenshot of the root window as a PPM file.
+// window by name, asks it to close the way a window manager would, writes a
+// screenshot of the root window as a PPM file, and sends pointer and key
+// input through the XTest extension.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -75,11 +78,54 @@ int screenshot(Display* d, const char* path) {
   return 0;
 }
 
+// Input goes slowly enough for a program that draws a frame per event.
+void settle(Display* d) {
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+int click(Display* d, int x, int y) {
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  settle(d);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  settle(d);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  settle(d);
+  return 0;
+}
+
+// One key of the keyboard map, with Shift when the keysym sits on its
+// shifted level. Keysyms the map lacks are refused.
+int key(Display* d, KeySym sym) {
+  const KeyCode code = XKeysymToKeycode(d, sym);
+  if (code == 0) return 1;
+  const bool shift = XkbKeycodeToKeysym(d, code, 0, 0) != sym && XkbKeycodeToKeysym(d, code, 0, 1) == sym;
+  const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
+  if (shift) XTestFakeKeyEvent(d, shift_code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  settle(d);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  if (shift) XTestFakeKeyEvent(d, shift_code, False, CurrentTime);
+  settle(d);
+  return 0;
+}
+
+// Printable ASCII only: Latin-1 keysyms equal their character codes.
+int type(Display* d, const char* text) {
+  for (const char* p = text; *p; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c > 0x7E || key(d, c) != 0) return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x11_tool wait NAME SECONDS | close NAME | shot FILE.ppm\n");
+    std::fprintf(stderr,
+                 "usage: x11_tool wait NAME SECONDS | close NAME | shot FILE.ppm | click X Y | type ASCII-TEXT"
+                 " | key KEYSYM-NAME\n");
     return 2;
   }
   Display* d = XOpenDisplay(nullptr);
@@ -96,6 +142,13 @@ int main(int argc, char** argv) {
     status = w ? close_window(d, w) : 1;
   } else if (verb == "shot") {
     status = screenshot(d, argv[2]);
+  } else if (verb == "click" && argc > 3) {
+    status = click(d, std::stoi(argv[2]), std::stoi(argv[3]));
+  } else if (verb == "type") {
+    status = type(d, argv[2]);
+  } else if (verb == "key") {
+    const KeySym sym = XStringToKeysym(argv[2]);
+    status = sym == NoSymbol ? 1 : key(d, sym);
   }
   XCloseDisplay(d);
   return status;
