@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "editor/text_nav.hpp"
+#include "util/text.hpp"
 
 namespace oak::editor {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 std::size_t leading_blanks(std::string_view line) {
   std::size_t n = 0;
@@ -45,11 +45,11 @@ void EditorModel::adopt_external_change() {
   while (suffix < common - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
     ++suffix;
   // Keep the changed range on character boundaries in both texts.
-  while (prefix > 0 && ((prefix < old.size() && is_continuation(old[prefix])) ||
-                        (prefix < now.size() && is_continuation(now[prefix]))))
+  while (prefix > 0 && ((prefix < old.size() && is_utf8_continuation(old[prefix])) ||
+                        (prefix < now.size() && is_utf8_continuation(now[prefix]))))
     --prefix;
-  while (suffix > 0 && (is_continuation(old[old.size() - suffix]) ||
-                        is_continuation(now[now.size() - suffix])))
+  while (suffix > 0 && (is_utf8_continuation(old[old.size() - suffix]) ||
+                        is_utf8_continuation(now[now.size() - suffix])))
     --suffix;
   const std::size_t removed_end = old.size() - suffix;
   const std::size_t inserted_len = now.size() - suffix - prefix;
@@ -155,7 +155,7 @@ std::size_t EditorModel::word_left(std::size_t from) const {
   if (from == 0) return 0;
   const std::size_t ls = lines_.line_start(lines_.line_of(from));
   if (from == ls) return prev_cluster(s, from);
-  const auto class_before = [&](std::size_t p) { return classify(decode_at(s, prev_cluster(s, p)).cp); };
+  const auto class_before = [&](std::size_t p) { return classify(decode_utf8(s, prev_cluster(s, p)).cp); };
   std::size_t p = from;
   while (p > ls && class_before(p) == CharClass::space) p = prev_cluster(s, p);
   if (p == ls) return p;
@@ -169,7 +169,7 @@ std::size_t EditorModel::word_right(std::size_t from) const {
   if (from >= s.size()) return s.size();
   const std::size_t le = lines_.line_end(s, lines_.line_of(from));
   if (from >= le) return next_cluster(s, from);
-  const auto class_at = [&](std::size_t p) { return classify(decode_at(s, p).cp); };
+  const auto class_at = [&](std::size_t p) { return classify(decode_utf8(s, p).cp); };
   std::size_t p = from;
   while (p < le && class_at(p) == CharClass::space) p = next_cluster(s, p);
   if (p == le) return p;
@@ -248,7 +248,7 @@ void EditorModel::select_word_at(std::size_t offset) {
     set_caret(offset, false);
     return;
   }
-  const auto class_at = [&](std::size_t p) { return classify(decode_at(s, p).cp); };
+  const auto class_at = [&](std::size_t p) { return classify(decode_utf8(s, p).cp); };
   const CharClass run = class_at(probe);
   std::size_t a = probe;
   while (a > ls && class_at(prev_cluster(s, a)) == run) a = prev_cluster(s, a);

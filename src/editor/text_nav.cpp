@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "util/text.hpp"
+
 namespace oak::editor {
 namespace {
 
@@ -68,47 +70,18 @@ bool is_wide(char32_t cp) { return cp >= 0x1100 && in_table(kWide, cp); }
 // True when a cluster surely begins at `p`: used to find a safe place to
 // start scanning forward from when moving backwards.
 bool surely_starts_cluster(std::string_view s, std::size_t p) {
-  const char32_t cp = decode_at(s, p).cp;
+  const char32_t cp = decode_utf8(s, p).cp;
   if (is_extend(cp) || cp == kZwj || is_regional_indicator(cp)) return false;
   if (p == 0) return true;
   if (cp == '\n') return s[p - 1] != '\r';
-  return decode_at(s, prev_code_point(s, p)).cp != kZwj;
+  return decode_utf8(s, prev_code_point(s, p)).cp != kZwj;
 }
 
 }  // namespace
 
-Decoded decode_at(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b0 = b(i);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return {0xFFFD, 1};
-  }
-  char32_t cp = b0 & (0x3F >> need);
-  for (std::size_t k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) return {0xFFFD, 1};
-    const unsigned char bk = b(i + k);
-    if (bk < (k == 1 ? lo : 0x80) || bk > (k == 1 ? hi : 0xBF)) return {0xFFFD, 1};
-    cp = (cp << 6) | (bk & 0x3F);
-  }
-  return {cp, need + 1};
-}
-
 std::size_t next_code_point(std::string_view s, std::size_t i) {
   if (i >= s.size()) return s.size();
-  return i + decode_at(s, i).len;
+  return i + decode_utf8(s, i).len;
 }
 
 std::size_t prev_code_point(std::string_view s, std::size_t i) {
@@ -118,29 +91,29 @@ std::size_t prev_code_point(std::string_view s, std::size_t i) {
   // otherwise the previous byte stands alone (it is invalid).
   for (std::size_t back = 2; back <= 4 && back <= i; ++back) {
     const std::size_t p = i - back;
-    if ((static_cast<unsigned char>(s[p]) & 0xC0) != 0x80 && decode_at(s, p).len == back) return p;
+    if (!is_utf8_continuation(s[p]) && decode_utf8(s, p).len == back) return p;
   }
   return i - 1;
 }
 
 std::size_t next_cluster(std::string_view s, std::size_t i) {
   if (i >= s.size()) return s.size();
-  const Decoded first = decode_at(s, i);
+  const Utf8Char first = decode_utf8(s, i);
   std::size_t j = i + first.len;
   if (first.cp == '\r' && j < s.size() && s[j] == '\n') return j + 1;
   if (first.cp == '\n' || first.cp == '\r') return j;
   if (is_regional_indicator(first.cp) && j < s.size()) {
-    const Decoded second = decode_at(s, j);
+    const Utf8Char second = decode_utf8(s, j);
     if (is_regional_indicator(second.cp)) return j + second.len;
   }
   while (j < s.size()) {
-    const Decoded d = decode_at(s, j);
+    const Utf8Char d = decode_utf8(s, j);
     if (is_extend(d.cp)) {
       j += d.len;
     } else if (d.cp == kZwj) {
       j += d.len;
       if (j < s.size()) {
-        const Decoded joined = decode_at(s, j);
+        const Utf8Char joined = decode_utf8(s, j);
         if (joined.cp != '\n' && joined.cp != '\r') j += joined.len;
       }
     } else {
@@ -173,8 +146,8 @@ std::size_t snap_to_cluster(std::string_view s, std::size_t i) {
   std::size_t cp = i;
   for (std::size_t back = 1; back <= 3 && back <= i; ++back) {
     const std::size_t p = i - back;
-    if ((static_cast<unsigned char>(s[p]) & 0xC0) == 0x80) continue;
-    if (decode_at(s, p).len > back) cp = p;
+    if (is_utf8_continuation(s[p])) continue;
+    if (decode_utf8(s, p).len > back) cp = p;
     break;
   }
   return prev_cluster(s, next_code_point(s, cp));
@@ -182,10 +155,10 @@ std::size_t snap_to_cluster(std::string_view s, std::size_t i) {
 
 int cluster_cells(std::string_view cluster) {
   if (cluster.empty()) return 0;
-  const Decoded base = decode_at(cluster, 0);
+  const Utf8Char base = decode_utf8(cluster, 0);
   if (is_wide(base.cp)) return 2;
   for (std::size_t j = base.len; j < cluster.size();) {
-    const Decoded d = decode_at(cluster, j);
+    const Utf8Char d = decode_utf8(cluster, j);
     if (d.cp == kVs16) return 2;
     j += d.len;
   }

@@ -8,16 +8,8 @@ namespace oak::editor {
 // Columns a tab advances to (the next multiple of this many cells).
 inline constexpr int kTabCells = 4;
 
-// The code point at byte `i` and its encoded length. A byte that does not
-// start a valid UTF-8 sequence decodes as U+FFFD of length 1, so every byte
-// of any text belongs to exactly one decoded unit.
-struct Decoded {
-  char32_t cp;
-  std::size_t len;
-};
-Decoded decode_at(std::string_view s, std::size_t i);
-
-// Code-point boundaries around byte `i` (clamped to the text).
+// Code-point boundaries around byte `i` (clamped to the text), in the units
+// of decode_utf8: bytes that are not UTF-8 step as their U+FFFD does.
 std::size_t next_code_point(std::string_view s, std::size_t i);
 std::size_t prev_code_point(std::string_view s, std::size_t i);
 

@@ -8,51 +8,6 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Length of the valid UTF-8 sequence at the start of `s`, or 0 with `bad`
-// set to the length of its maximal invalid subpart.
-std::size_t valid_sequence_length(std::string_view s, std::size_t& bad) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char b0 = byte(0);
-  bad = 1;
-  if (b0 < 0x80) return 1;
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t i = 1; i <= need; ++i) {
-    if (i >= s.size()) return 0;
-    const unsigned char b = byte(i);
-    const unsigned char min = i == 1 ? lo : 0x80;
-    const unsigned char max = i == 1 ? hi : 0xBF;
-    if (b < min || b > max) return 0;
-    bad = i + 1;
-  }
-  return need + 1;
-}
-
-// Decodes one code point from valid UTF-8 at `s`, advancing `i`.
-char32_t decode(std::string_view s, std::size_t& i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b0 = b(i);
-  if (b0 < 0x80) return s[i++];
-  std::size_t len = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
-  char32_t cp = b0 & (0x7F >> len);
-  for (std::size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (b(i + k) & 0x3F);
-  i += len;
-  return cp;
-}
-
 void encode(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -98,33 +53,62 @@ char32_t to_lower(char32_t c) {
   return c;
 }
 
+// Whether the character decoded at `i` stood for bytes that are not UTF-8
+// (a literal U+FFFD in the text is valid).
+bool is_invalid(std::string_view s, std::size_t i, const Utf8Char& c) {
+  return c.cp == kReplacementCharacter && s.substr(i, c.len) != kReplacement;
+}
+
 }  // namespace
+
+Utf8Char decode_utf8(std::string_view s, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b0 = byte(i);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t need = 0;
+  // The range of the second byte narrows where overlong forms, surrogates
+  // and code points above U+10FFFF would begin.
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return {kReplacementCharacter, 1};
+  }
+  char32_t cp = b0 & (0x3F >> need);
+  for (std::size_t k = 1; k <= need; ++k) {
+    if (i + k >= s.size()) return {kReplacementCharacter, k};
+    const unsigned char b = byte(i + k);
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return {kReplacementCharacter, k};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return {cp, need + 1};
+}
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t bad = 0;
-    const std::size_t n = valid_sequence_length(bytes.substr(i), bad);
-    if (n) {
-      out.append(bytes.substr(i, n));
-      i += n;
-    } else {
-      out.append(kReplacement);
-      i += bad;
-    }
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Utf8Char c = decode_utf8(bytes, i);
+    // Valid or not, a U+FFFD is written as its own three bytes.
+    out.append(c.cp == kReplacementCharacter ? kReplacement : bytes.substr(i, c.len));
+    i += c.len;
   }
   return out;
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t bad = 0;
-    const std::size_t n = valid_sequence_length(bytes.substr(i), bad);
-    if (!n) return false;
-    i += n;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Utf8Char c = decode_utf8(bytes, i);
+    if (is_invalid(bytes, i, c)) return false;
+    i += c.len;
   }
   return true;
 }
@@ -164,16 +148,15 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
   // Scan code points forward for the first non-space, backward for the last.
   std::size_t begin = 0;
   while (begin < text.size()) {
-    std::size_t next = begin;
-    if (!is_white_space(decode(text, next))) break;
-    begin = next;
+    const Utf8Char c = decode_utf8(text, begin);
+    if (!is_white_space(c.cp)) break;
+    begin += c.len;
   }
   std::size_t end = text.size();
   while (end > begin) {
     std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    std::size_t probe = start;
-    if (!is_white_space(decode(text, probe))) break;
+    while (start > begin && is_utf8_continuation(text[start])) --start;
+    if (!is_white_space(decode_utf8(text, start).cp)) break;
     end = start;
   }
   return text.substr(begin, end - begin);
@@ -183,9 +166,10 @@ std::string to_lower_unicode(std::string_view text) {
   const std::string valid = utf8_lossy(text);
   std::string out;
   out.reserve(valid.size());
-  std::size_t i = 0;
-  while (i < valid.size()) {
-    const char32_t c = decode(valid, i);
+  for (std::size_t i = 0; i < valid.size();) {
+    const Utf8Char d = decode_utf8(valid, i);
+    const char32_t c = d.cp;
+    i += d.len;
     if (c == 0x130) {  // İ lower-cases to i followed by a combining dot above
       out += "i\xCC\x87";
       continue;

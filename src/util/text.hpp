@@ -6,6 +6,22 @@
 
 namespace oak {
 
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// One character of UTF-8 text.
+struct Utf8Char {
+  char32_t cp;      // U+FFFD where the bytes are not UTF-8
+  std::size_t len;  // bytes taken: the whole sequence, or the maximal invalid subpart
+};
+
+// The character that starts at byte `i` (below s.size()). Bytes that do not
+// form a valid sequence decode as U+FFFD, one per maximal invalid subpart
+// (1 to 3 bytes), as the Unicode standard recommends; so every byte of any
+// text belongs to exactly one decoded character.
+Utf8Char decode_utf8(std::string_view s, std::size_t i);
+
+inline bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // Bytes decoded as UTF-8, every invalid sequence replaced by U+FFFD (one per
 // maximal invalid subpart, as the Unicode standard recommends).
 std::string utf8_lossy(std::string_view bytes);

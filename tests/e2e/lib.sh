@@ -30,6 +30,19 @@ screenshot() {
   rm -f "$ARTIFACTS/$1.ppm"
 }
 
+# close_and_wait PID [STDERR_FILE]: closes the OAKBENCH window the way a
+# window manager would and expects PID to end with status 0 soon after.
+close_and_wait() {
+  local pid=$1 errors=${2:-/dev/null}
+  "$X11_TOOL" close OAKBENCH
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "the program did not exit after its window was closed"; }
+  wait "$pid" || fail "exit status $? after closing the window ($(cat "$errors"))"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -48,13 +48,7 @@ grep -q 'Demo answer from the OAKBENCH example server' "$work/stdout" ||
 sleep 1
 screenshot demo_prompt
 
-"$X11_TOOL" close OAKBENCH
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "run.sh did not end after the window was closed"; }
-wait "$pid" || fail "exit status $? after closing the window ($(cat "$work/stderr"))"
+close_and_wait "$pid" "$work/stderr"
 sleep 0.2
 (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && fail "the demo server still listens on port $port"
 echo "1 passed, 0 failed"

@@ -26,11 +26,5 @@ pid=$!
 "$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
 sleep 2
 screenshot window
-"$X11_TOOL" close OAKBENCH
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "the program did not exit after its window was closed"; }
-wait "$pid" || fail "exit status $? after closing the window ($(cat "$work/stderr"))"
+close_and_wait "$pid" "$work/stderr"
 echo "1 passed, 0 failed"

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/ui/fonts.hpp"
+#include "util/text.hpp"
 
 namespace oak {
 namespace {
@@ -21,11 +22,9 @@ std::set<char32_t> listed_emoji() {
 std::set<char32_t> emoji_in(const std::string& s) {
   std::set<char32_t> out;
   for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    char32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    i += len;
+    const Utf8Char c = decode_utf8(s, i);
+    const char32_t cp = c.cp;
+    i += c.len;
     const bool emoji = (cp >= 0x2300 && cp <= 0x27BF) || (cp >= 0x1F000 && cp <= 0x1FAFF) || cp == 0xFE0F;
     if (emoji) out.insert(cp);
   }

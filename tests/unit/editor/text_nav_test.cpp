@@ -28,7 +28,7 @@ const std::vector<Cluster>& clusters() {
       {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 2, "emoji with skin tone"},
       {"\xE0\xA4\x95\xE0\xA4\xBF", 1, "Devanagari ka + vowel sign i"},
       {"\xFF", 1, "invalid byte"},
-      {"\xE2\x82", 1, "truncated sequence, first byte"},
+      {"\xE2\x82", 1, "truncated sequence: one U+FFFD, as utf8_lossy shows it"},
       {"z", 1, "ASCII after the broken bytes"},
   };
   return all;
@@ -39,8 +39,6 @@ TEST(Clusters, StepForwardAndBackOverWholeCharacters) {
   std::vector<std::size_t> bounds{0};
   for (const auto& c : clusters()) {
     text += c.bytes;
-    // The truncated sequence is two invalid bytes: two steps.
-    if (c.bytes == "\xE2\x82") bounds.push_back(text.size() - 1);
     bounds.push_back(text.size());
   }
   for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {

@@ -26,6 +26,35 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
   }
 }
 
+TEST(DecodeUtf8, GivesTheCodePointOrOneReplacementPerMaximalInvalidSubpart) {
+  const struct {
+    std::string bytes;
+    std::size_t at;
+    char32_t cp;
+    std::size_t len;
+  } cases[] = {
+      {"a", 0, U'a', 1},
+      {"x\xC3\xA9", 1, 0xE9, 2},
+      {"\xE4\xB8\xAD", 0, 0x4E2D, 3},
+      {"\xF0\x9F\x93\x81", 0, 0x1F4C1, 4},
+      {"\xF4\x8F\xBF\xBF", 0, 0x10FFFF, 4},
+      {"\xEF\xBF\xBD", 0, 0xFFFD, 3},  // a real U+FFFD
+      {"\xFF", 0, 0xFFFD, 1},
+      {"\x80", 0, 0xFFFD, 1},            // continuation byte alone
+      {"\xE2\x82", 0, 0xFFFD, 2},        // cut off by the end
+      {"\xF0\x9F\x93" "A", 0, 0xFFFD, 3},  // cut off by an ASCII byte
+      {"\xC0\xAF", 0, 0xFFFD, 1},        // overlong
+      {"\xE0\x80\x80", 0, 0xFFFD, 1},    // overlong
+      {"\xED\xA0\x80", 0, 0xFFFD, 1},    // surrogate
+      {"\xF4\x90\x80\x80", 0, 0xFFFD, 1},  // above U+10FFFF
+  };
+  for (const auto& c : cases) {
+    const Utf8Char d = decode_utf8(c.bytes, c.at);
+    EXPECT_EQ(d.cp, c.cp) << c.bytes;
+    EXPECT_EQ(d.len, c.len) << c.bytes;
+  }
+}
+
 TEST(QuotedPath, EscapesQuotesBackslashesAndControls) {
   EXPECT_EQ(quoted_path("/tmp/a b/Cargo.toml"), "\"/tmp/a b/Cargo.toml\"");
   EXPECT_EQ(quoted_path("x\"y\\z\nw"), "\"x\\\"y\\\\z\\nw\"");
