@@ -236,3 +236,50 @@ TEST_F(PromptBar, FocusFollowsTheFieldAndLeavingItSendsNothing) {
 
 }  // namespace
 }  // namespace oak
+
+namespace oak {
+namespace {
+
+// The prompt frame fills the central panel's width and never makes the main
+// scroll area scroll sideways, whatever the window's width did last frame.
+TEST(PromptFrame, FillsThePanelWithoutHorizontalScrolling) {
+  const struct {
+    const char* what;
+    bool tall_tab;
+  } states[] = {{"no tab", false}, {"a tab taller than the panel", true}};
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.what);
+    MyApp app;
+    if (state.tall_tab) {
+      std::string text;
+      for (int i = 0; i < 300; ++i) text += "let x = 1;\n";
+      app.open_tabs = {{"/p/main.rs", text}};
+      app.active_tab = 0;
+    }
+    testing::GuiHarness h(app, ImVec2(1280, 800));
+    h.frames(3);
+    for (const float width : {1280.0f, 1600.0f, 900.0f, 1000.0f, 2400.0f, 1100.0f}) {
+      SCOPED_TRACE(width);
+      ImGui::SetCurrentContext(h.context());
+      ImGui::GetIO().DisplaySize = ImVec2(width, 800);
+      h.frames(2);
+      ImGuiWindow* scroll = nullptr;
+      for (ImGuiWindow* w : h.context()->Windows)
+        if (std::string_view(w->Name).ends_with("main_scroll") ||
+            std::string_view(w->Name).find("/main_scroll_") != std::string_view::npos)
+          if (std::string_view(w->Name).find("editor_scroll") == std::string_view::npos) scroll = w;
+      ASSERT_NE(scroll, nullptr);
+      EXPECT_FALSE(scroll->ScrollbarX);
+      EXPECT_EQ(scroll->ScrollMax.x, 0.0f);
+      // Equal gaps on both sides: the frame is as wide as the panel allows.
+      const auto field = h.find("##prompt");
+      ASSERT_TRUE(field);
+      const float left = field->rect.Min.x - scroll->InnerRect.Min.x;
+      const float right = scroll->InnerRect.Max.x - field->rect.Max.x;
+      EXPECT_NEAR(left, right, 1.0f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace oak

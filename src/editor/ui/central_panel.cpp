@@ -94,14 +94,9 @@ void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const V
 }
 
 void draw_prompt_frame(MyApp& app, const GuiContextHandle& ctx, const Visuals& v) {
-  // Centred with the width the frame had last frame.
-  ImGuiStorage* storage = ImGui::GetStateStorage();
-  const ImGuiID width_key = ImGui::GetID("prompt_frame_width");
-  const float last_width = storage->GetFloat(width_key, 0.0f);
-  const float avail = ImGui::GetContentRegionAvail().x;
-  if (last_width > 0.0f && last_width < avail)
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail - last_width) / 2.0f);
-
+  // The prompt field asks for all the width, so the frame spans the panel
+  // and stands centred as it is. (Centring it by last frame's width made it
+  // lag behind every widening of the window, off to the right.)
   editor::ui::FrameStyle style;
   style.margin_left = style.margin_right = 10.0f;
   style.margin_top = style.margin_bottom = 12.0f;
@@ -111,7 +106,6 @@ void draw_prompt_frame(MyApp& app, const GuiContextHandle& ctx, const Visuals& v
     editor::ui::GroupFrame frame(style);
     render_prompt_bar(app, ctx);
   }
-  storage->SetFloat(width_key, ImGui::GetItemRectSize().x);
 }
 
 }  // namespace
