@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -95,19 +97,45 @@ int click(Display* d, int x, int y) {
 }
 
 // One key of the keyboard map, with Shift when the keysym sits on its
-// shifted level. Keysyms the map lacks are refused.
-int key(Display* d, KeySym sym) {
+// shifted level, held together with `modifiers` (keysyms such as
+// Control_L). Keysyms the map lacks are refused.
+int key(Display* d, KeySym sym, const std::vector<KeySym>& modifiers = {}) {
   const KeyCode code = XKeysymToKeycode(d, sym);
   if (code == 0) return 1;
+  std::vector<KeyCode> held;
+  for (const KeySym modifier : modifiers) held.push_back(XKeysymToKeycode(d, modifier));
   const bool shift = XkbKeycodeToKeysym(d, code, 0, 0) != sym && XkbKeycodeToKeysym(d, code, 0, 1) == sym;
-  const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
-  if (shift) XTestFakeKeyEvent(d, shift_code, True, CurrentTime);
+  if (shift) held.push_back(XKeysymToKeycode(d, XK_Shift_L));
+  for (const KeyCode h : held) XTestFakeKeyEvent(d, h, True, CurrentTime);
+  if (!held.empty()) settle(d);
   XTestFakeKeyEvent(d, code, True, CurrentTime);
+  // Held about as long as a person holds a key: the toolkit sees only keys
+  // that are still down when a frame begins, and a frame may take a while.
   settle(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
   XTestFakeKeyEvent(d, code, False, CurrentTime);
-  if (shift) XTestFakeKeyEvent(d, shift_code, False, CurrentTime);
+  for (const KeyCode h : held) XTestFakeKeyEvent(d, h, False, CurrentTime);
   settle(d);
   return 0;
+}
+
+// "ctrl+s", "ctrl+shift+Home" or a plain keysym name such as "Return".
+int chord(Display* d, std::string spec) {
+  static constexpr std::pair<const char*, KeySym> kModifiers[] = {
+      {"ctrl+", XK_Control_L}, {"shift+", XK_Shift_L}, {"alt+", XK_Alt_L}};
+  std::vector<KeySym> modifiers;
+  for (bool found = true; found;) {
+    found = false;
+    for (const auto& [prefix, modifier] : kModifiers) {
+      if (spec.rfind(prefix, 0) == 0 && spec.size() > std::strlen(prefix)) {
+        modifiers.push_back(modifier);
+        spec.erase(0, std::strlen(prefix));
+        found = true;
+      }
+    }
+  }
+  const KeySym sym = XStringToKeysym(spec.c_str());
+  return sym == NoSymbol ? 1 : key(d, sym, modifiers);
 }
 
 // Printable ASCII only: Latin-1 keysyms equal their character codes.
@@ -125,7 +153,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: x11_tool wait NAME SECONDS | close NAME | shot FILE.ppm | click X Y | type ASCII-TEXT"
-                 " | key KEYSYM-NAME\n");
+                 " | key [ctrl+|shift+|alt+]KEYSYM-NAME\n");
     return 2;
   }
   Display* d = XOpenDisplay(nullptr);
@@ -147,8 +175,7 @@ int main(int argc, char** argv) {
   } else if (verb == "type") {
     status = type(d, argv[2]);
   } else if (verb == "key") {
-    const KeySym sym = XStringToKeysym(argv[2]);
-    status = sym == NoSymbol ? 1 : key(d, sym);
+    status = chord(d, argv[2]);
   }
   XCloseDisplay(d);
   return status;

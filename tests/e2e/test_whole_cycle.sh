@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The whole cycle in the real window: a prompt typed into the prompt bar is
+# answered by the loopback model server, the code lands in src/main.rs, the
+# file is opened from the project tree, Ctrl+S formats it and writes the
+# board files, and "🔧 Build & Run Project" runs cargo in the project.
+# rustfmt and cargo are fakes that record how they were run. A screenshot
+# is kept after every step.
+source "$(dirname "$0")/lib.sh"
+# Absolute, since the program is started from a folder of its own.
+OAKBENCH=$(realpath "$1")
+SERVER=$(realpath "$2")
+ARTIFACTS=$(realpath -m "$3")
+X11_TOOL=$(realpath "$X11_TOOL")
+
+work=$(mktemp -d)
+app_pid=""
+server_pid=""
+cleanup() {
+  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null
+  rm -rf "$work"
+  stop_xvfb
+}
+trap cleanup EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+unset OAKBENCH_SETTINGS_FILE
+mkdir -p "$HOME" "$work/project" "$work/bin"
+project="$work/project"
+
+code='fn main(){println!("Hello from the whole cycle");}'
+printf 'Here is the program:\n```rust\n%s\n```\nIt prints a greeting.\n' "$code" >"$work/answer.txt"
+
+# The fakes record their arguments, working directory and input.
+cat >"$work/bin/rustfmt" <<EOF
+#!/bin/sh
+/bin/cat >"$work/rustfmt.stdin"
+printf '// formatted\n'
+/bin/cat "$work/rustfmt.stdin"
+EOF
+cat >"$work/bin/cargo" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >"$work/cargo.args"
+/bin/pwd -P >"$work/cargo.cwd"
+echo "Hello from the whole cycle"
+EOF
+chmod +x "$work/bin/rustfmt" "$work/bin/cargo"
+
+"$SERVER" --answer-file "$work/answer.txt" --port 0 --port-file "$work/port" --piece-size 16 \
+  --piece-delay-ms 20 --record "$work/prompts.jsonl" >/dev/null 2>&1 &
+server_pid=$!
+for _ in $(seq 1 100); do
+  [[ -s "$work/port" ]] && break
+  sleep 0.1
+done
+[[ -s "$work/port" ]] || fail "the model server did not start"
+
+start_xvfb
+trap cleanup EXIT
+cd "$work"
+OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:$(cat "$work/port")" PATH="$work/bin:/usr/bin:/bin" \
+  "$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
+app_pid=$!
+"$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
+# The window is black until its first frame (fonts first) is drawn; input
+# sent before that piles up, and a click and the text typed after it would
+# reach the toolkit in one frame, which drops the text.
+for _ in $(seq 1 300); do
+  "$X11_TOOL" shot "$work/probe.ppm" || fail "screenshot"
+  brightness=$(pamcut 0 0 300 24 "$work/probe.ppm" | pamsumm -mean -brief)
+  (( ${brightness%.*} > 30 )) && break
+  sleep 0.1
+done
+(( ${brightness%.*} > 30 )) || fail "the window showed no menu bar"
+sleep 1
+screenshot cycle_1_started
+
+# Positions in the 1280x800 window: the prompt field while no tab is open,
+# the tree's rows (root, then src once the root is open, then main.rs), the
+# "▶ Run" menu and its second item.
+step() {
+  "$X11_TOOL" "$@" || fail "x11_tool $*"
+  sleep 0.5
+}
+
+step click 600 93
+step type "Print a greeting"
+step key Return
+for _ in $(seq 1 100); do
+  [[ "$(cat "$project/src/main.rs" 2>/dev/null)" == "$code" ]] && break
+  sleep 0.1
+done
+[[ "$(cat "$project/src/main.rs" 2>/dev/null)" == "$code" ]] ||
+  fail "src/main.rs does not hold the code: $(cat "$project/src/main.rs" 2>&1)"
+grep -q 'Print a greeting' "$work/prompts.jsonl" || fail "the server got: $(cat "$work/prompts.jsonl")"
+grep -q 'It prints a greeting.' "$work/stdout" || fail "the answer was not printed on standard output"
+sleep 1
+screenshot cycle_2_answer
+
+step click 67 71
+step click 67 101
+screenshot cycle_3_tree
+step click 92 131
+screenshot cycle_4_opened
+
+step key ctrl+s
+for _ in $(seq 1 50); do
+  [[ -e "$project/memory.x" ]] && break
+  sleep 0.1
+done
+[[ "$(cat "$project/src/main.rs")" == "// formatted"$'\n'"$code" ]] ||
+  fail "src/main.rs after saving: $(cat "$project/src/main.rs")"
+[[ "$(cat "$work/rustfmt.stdin" 2>/dev/null)" == "$code" ]] || fail "rustfmt was not given the tab's text"
+for file in Cargo.toml README.md build.rs .cargo/config.toml calculate-memory.rhai memory.x cargo-generate.toml \
+  LICENSE-MIT LICENSE-APACHE; do
+  [[ -s "$project/$file" ]] || fail "saving did not write $file"
+done
+grep -q 'Wrote Cargo.toml to' "$work/stdout" || fail "the new manifest was not announced on standard output"
+screenshot cycle_5_saved
+
+step click 163 12
+screenshot cycle_6_run_menu
+step click 226 62
+for _ in $(seq 1 100); do
+  [[ -s "$work/cargo.cwd" ]] && break
+  sleep 0.1
+done
+[[ -s "$work/cargo.cwd" ]] || fail "Build & Run did not run cargo"
+[[ "$(cat "$work/cargo.args")" == "run" ]] || fail "cargo was run with: $(cat "$work/cargo.args")"
+[[ "$(cat "$work/cargo.cwd")" == "$(cd "$project" && pwd -P)" ]] || fail "cargo ran in $(cat "$work/cargo.cwd")"
+sleep 1
+screenshot cycle_7_built
+
+"$X11_TOOL" close OAKBENCH
+for _ in $(seq 1 100); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not exit after its window was closed"
+wait "$app_pid" || fail "exit status $? after closing the window ($(cat "$work/stderr"))"
+app_pid=""
+echo "1 passed, 0 failed"
