@@ -243,29 +243,7 @@ void load_file(const fs::path& path, const fs::path& home, LoadedSettings& loade
   for (auto& p : found) loaded.problems.push_back({where + ":" + std::to_string(p.line), std::move(p.what)});
 }
 
-std::string toml_string(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "\"";
-  for (const char ch : utf8_lossy(text)) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string toml_string(std::string_view text) { return quoted_text(text, QuoteStyle::toml); }
 
 std::string_view source_name(SettingSource source) {
   switch (source) {

@@ -115,10 +115,11 @@ bool is_valid_utf8(std::string_view bytes) {
 
 std::string path_display(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
-std::string quoted_path(const std::filesystem::path& path) {
-  const std::string text = utf8_lossy(path.native());
+std::string quoted_text(std::string_view text, QuoteStyle style) {
+  static constexpr char kLower[] = "0123456789abcdef";
+  static constexpr char kUpper[] = "0123456789ABCDEF";
   std::string out = "\"";
-  for (const char ch : text) {
+  for (const char ch : utf8_lossy(text)) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
       case '"': out += "\\\""; break;
@@ -126,22 +127,29 @@ std::string quoted_path(const std::filesystem::path& path) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          static constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7',
-                                                     '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-          out += "\\u{";
-          if (c >= 0x10) out += hex[c >> 4];
-          out += hex[c & 0xF];
-          out += '}';
-        } else {
+        if (c >= 0x20 && c != 0x7F) {
           out += ch;
+        } else if (style == QuoteStyle::toml) {
+          out += "\\u00";
+          out += kUpper[c >> 4];
+          out += kUpper[c & 0xF];
+        } else if (c == 0) {
+          out += "\\0";
+        } else {
+          out += "\\u{";
+          if (c >= 0x10) out += kLower[c >> 4];
+          out += kLower[c & 0xF];
+          out += '}';
         }
     }
   }
   out += '"';
   return out;
+}
+
+std::string quoted_path(const std::filesystem::path& path) {
+  return quoted_text(path.native(), QuoteStyle::rust_debug);
 }
 
 std::string_view trim_unicode_whitespace(std::string_view text) {

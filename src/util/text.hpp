@@ -31,8 +31,18 @@ bool is_valid_utf8(std::string_view bytes);
 // A path as text for display, invalid UTF-8 replaced by U+FFFD.
 std::string path_display(const std::filesystem::path& path);
 
-// The path between double quotes, with quotes, backslashes and control
-// characters escaped: how paths appear in messages on standard output.
+// How a quoted text writes its control characters.
+enum class QuoteStyle {
+  rust_debug,  // "\0", "\u{1b}": as Rust's Debug prints a string
+  toml,        // "\u001B": a TOML basic string
+};
+
+// `text` between double quotes (invalid UTF-8 replaced by U+FFFD), with
+// quotes, backslashes and control characters escaped.
+std::string quoted_text(std::string_view text, QuoteStyle style);
+
+// The path between double quotes, written as quoted_text writes it in the
+// Rust style: how paths appear in messages on standard output.
 std::string quoted_path(const std::filesystem::path& path);
 
 // Unicode White_Space trimmed from both ends.

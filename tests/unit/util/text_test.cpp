@@ -60,6 +60,25 @@ TEST(QuotedPath, EscapesQuotesBackslashesAndControls) {
   EXPECT_EQ(quoted_path("x\"y\\z\nw"), "\"x\\\"y\\\\z\\nw\"");
 }
 
+TEST(QuotedText, WritesControlsInEachStyle) {
+  struct Case {
+    std::string in;
+    const char* rust;
+    const char* toml;
+  };
+  const Case cases[] = {
+      {"tab\there", "\"tab\\there\"", "\"tab\\there\""},
+      {std::string("nul\0", 4), "\"nul\\0\"", "\"nul\\u0000\""},
+      {"esc\x1b", "\"esc\\u{1b}\"", "\"esc\\u001B\""},
+      {"bell\x07 del\x7f", "\"bell\\u{7} del\\u{7f}\"", "\"bell\\u0007 del\\u007F\""},
+      {"caf\xC3\xA9 \xFF", "\"caf\xC3\xA9 \xEF\xBF\xBD\"", "\"caf\xC3\xA9 \xEF\xBF\xBD\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quoted_text(c.in, QuoteStyle::rust_debug), c.rust) << c.in;
+    EXPECT_EQ(quoted_text(c.in, QuoteStyle::toml), c.toml) << c.in;
+  }
+}
+
 TEST(TrimUnicodeWhitespace, TrimsTheWholeWhiteSpaceProperty) {
   EXPECT_EQ(trim_unicode_whitespace("  hello \n"), "hello");
   EXPECT_EQ(trim_unicode_whitespace("\xC2\xA0x\xE3\x80\x80"), "x");         // U+00A0, U+3000
