@@ -34,8 +34,14 @@ FolderPick pick_folder_natively() {
     if (!run) continue;  // not installed: try the next one
     std::string chosen = run->out;
     while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r')) chosen.pop_back();
-    if (!run->status.success() || chosen.empty()) return {FolderPick::Outcome::Cancelled, {}};
-    return {FolderPick::Outcome::Chosen, std::filesystem::path(chosen)};
+    if (run->status.success()) {
+      if (chosen.empty()) return {FolderPick::Outcome::Cancelled, {}};
+      return {FolderPick::Outcome::Chosen, std::filesystem::path(chosen)};
+    }
+    // Each picker answers Cancel with status 1. Any other end (a crash, a
+    // missing library) means it could not show itself, and the next one, or
+    // the window's own browser, must get its turn.
+    if (run->status.signal == 0 && run->status.code == 1) return {FolderPick::Outcome::Cancelled, {}};
   }
   return {};
 }

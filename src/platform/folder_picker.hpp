@@ -12,8 +12,8 @@ struct FolderPick {
 
 // Shows the platform's own folder picker and waits for the user: on macOS
 // the system's "choose folder" dialog, on Linux zenity or kdialog when one
-// is installed. Unavailable when the platform has none, so the caller can
-// offer its own.
+// is installed. Unavailable when the platform has none or none of them
+// could show itself, so the caller can offer its own.
 FolderPick pick_folder_natively();
 
 }  // namespace oak

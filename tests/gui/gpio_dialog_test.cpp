@@ -116,6 +116,18 @@ TEST_F(GpioDialog, ShowsItsLabelsFieldsAndButtonsInItsOwnWindow) {
   EXPECT_FALSE(window->HasCloseButton);
 }
 
+TEST_F(GpioDialog, StaysAboveThePanelsAfterAClickOnThem) {
+  FakeProgram cargo(bin, "cargo", kMakesProject);
+  open();
+  const auto ok = h->find(kOk);
+  ASSERT_TRUE(ok);
+  // The left panel below the window, and the central panel beside it.
+  h->click_at(ImVec2(ok->rect.GetCenter().x, ok->rect.Max.y + 40));
+  h->click_at(ImVec2(600, 300));
+  h->click(kCancel);
+  EXPECT_FALSE(app->show_gpio_dialog);
+}
+
 TEST_F(GpioDialog, FieldsKeepTheirTextAcrossFramesAndAfterClosing) {
   FakeProgram cargo(bin, "cargo", kMakesProject);
   open();

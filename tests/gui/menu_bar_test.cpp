@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,42 @@ TEST_F(MenuBar, OpenFolderCancelledChangesNothing) {
   menus.choose(kFile, kOpenFolder);
   EXPECT_EQ(app.open_folders.get(), std::vector<fs::path>{dir / "first"});
   EXPECT_FALSE(second.was_run());
+}
+
+// zenity first, then kdialog: status 1 is the user's Cancel, any other
+// failure hands over to the next picker and at last to the window's browser.
+TEST_F(MenuBar, OpenFolderAsksThePickersInTurn) {
+  const fs::path chosen = make_dir(dir / "chosen");
+  const std::string prints_chosen = "printf '%s\\n' " + sh_quote(chosen.string());
+  const struct {
+    std::optional<std::string> zenity;  // body of the fake; none: not installed
+    std::optional<std::string> kdialog;
+    bool opened;
+    bool browser;
+  } cases[] = {
+      {prints_chosen, "exit 1", true, false},
+      {"exit 1", prints_chosen, false, false},  // cancelled in zenity
+      {std::nullopt, prints_chosen, true, false},
+      {"exit 127", prints_chosen, true, false},  // zenity cannot start its toolkit
+      {"/bin/kill -9 $$", prints_chosen, true, false},
+      {"exit 127", std::nullopt, false, true},
+      {"exit 127", "exit 2", false, true},
+      {"exit 0", std::nullopt, false, false},  // nothing printed: nothing chosen
+  };
+  for (const auto& c : cases) {
+    fs::remove(bin / "zenity");
+    fs::remove(bin / "kdialog");
+    if (c.zenity) FakeProgram(bin, "zenity", *c.zenity);
+    if (c.kdialog) FakeProgram(bin, "kdialog", *c.kdialog);
+    app.open_folders.set({});
+    app.folder_browser.open = false;
+    menus.close_all();
+    const std::string label = c.zenity.value_or("-") + " / " + c.kdialog.value_or("-");
+    menus.choose(kFile, kOpenFolder);
+    h.frame();
+    EXPECT_EQ(app.open_folders.get(), c.opened ? std::vector<fs::path>{chosen} : std::vector<fs::path>{}) << label;
+    EXPECT_EQ(h.exists("Open This Folder"), c.browser) << label;
+  }
 }
 
 TEST_F(MenuBar, WithoutAPickerOpenFolderOffersABrowserInTheWindow) {
