@@ -544,7 +544,8 @@ TEST_F(MenuBar, StopIsEnabledOnlyWhileABuildRunsAndEndsIt) {
   EXPECT_EQ(app.output.get(), "");
 
   menus.choose(kRun, kBuildRun);
-  ASSERT_TRUE(wait_until([&] { return cargo.was_run(); }));
+  // The log shows cargo's output while it runs.
+  ASSERT_TRUE(wait_until([&] { return app.output.get().find("compiling") != std::string::npos; }));
   ASSERT_TRUE(app.project_running());
   app.prompt = "gpio";
   menus.choose(kRun, kRunPrompt);  // busy with the build: ignored
@@ -554,8 +555,7 @@ TEST_F(MenuBar, StopIsEnabledOnlyWhileABuildRunsAndEndsIt) {
   ASSERT_TRUE(wait_until_idle(app.busy, std::chrono::seconds(10)));
   EXPECT_FALSE(app.project_running());
   const std::string log = app.output.get();
-  EXPECT_NE(log.find("compiling"), std::string::npos) << log;
-  EXPECT_TRUE(log.ends_with("⏹ Stopped.")) << log;
+  EXPECT_TRUE(log.ends_with("compiling\n⏹ Stopped.")) << log;
 
   h.frame();
   menus.choose(kRun, kStop);  // disabled again
