@@ -438,13 +438,16 @@ TEST_F(MenuBar, WithoutAPickerOpenFolderOffersABrowserInTheWindow) {
   EXPECT_EQ(app.open_folders.get(), std::vector<fs::path>{work / "beta"});
   EXPECT_FALSE(h.exists("Open This Folder"));
 
-  // Cancel leaves everything as it was.
-  menus.choose(kFile, kOpenFolder);
-  h.frame();
-  h.click("📁 alpha");
-  h.click("Cancel");
-  EXPECT_EQ(app.open_folders.get(), std::vector<fs::path>{work / "beta"});
-  EXPECT_FALSE(h.exists("Open This Folder"));
+  // Cancel and Escape leave everything as it was.
+  for (const bool escape : {false, true}) {
+    menus.choose(kFile, kOpenFolder);
+    h.frame();
+    h.click("📁 alpha");
+    if (escape) h.press(ImGuiKey_Escape);
+    else h.click("Cancel");
+    EXPECT_EQ(app.open_folders.get(), std::vector<fs::path>{work / "beta"}) << escape;
+    EXPECT_FALSE(h.exists("Open This Folder")) << escape;
+  }
 }
 
 TEST_F(MenuBar, BuildAndRunAfterOpeningAFirstFolderBuildsInTheCurrentFolder) {

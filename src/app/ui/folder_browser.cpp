@@ -55,7 +55,8 @@ std::optional<std::filesystem::path> draw_folder_browser(FolderBrowserState& bro
       ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine();
-    if (ImGui::Button("Cancel##browser")) {
+    // Escape cancels, as in any dialog.
+    if (ImGui::Button("Cancel##browser") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
       browser.open = false;
       ImGui::CloseCurrentPopup();
     }
