@@ -130,12 +130,6 @@ done
 sleep 1
 screenshot cycle_7_built
 
-"$X11_TOOL" close OAKBENCH
-for _ in $(seq 1 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not exit after its window was closed"
-wait "$app_pid" || fail "exit status $? after closing the window ($(cat "$work/stderr"))"
+close_and_wait "$app_pid" "$work/stderr"
 app_pid=""
 echo "1 passed, 0 failed"
