@@ -15,9 +15,10 @@ X11_TOOL=$(realpath "$X11_TOOL")
 work=$(mktemp -d)
 app_pid=""
 server_pid=""
+# Runs under errexit: a process that has already gone must not stop it.
 cleanup() {
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null
+  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
   rm -rf "$work"
   stop_xvfb
 }
