@@ -8,7 +8,7 @@ debian_packages=(
   libglfw3-dev libgl-dev libfreetype-dev libfontconfig-dev
   libcurl4-openssl-dev nlohmann-json3-dev libonig-dev libasio-dev
   libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-noto-color-emoji
+  fonts-dejavu-core fonts-noto-color-emoji fonts-wqy-microhei
   libx11-dev libxtst-dev xvfb xauth libgl1-mesa-dri netpbm
 )
 

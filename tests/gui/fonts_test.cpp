@@ -83,6 +83,31 @@ TEST_F(ConfiguredFonts, EmojiTakeTwoCellsInTheMonospaceFont) {
   EXPECT_FLOAT_EQ(mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, "ab").x, 2 * cell);
 }
 
+// Text a developer types into comments, strings and prompts: each has a
+// glyph of its own in the editor's font (no U+FFFD box), and wide ones take
+// two cells of the editor's grid.
+TEST_F(ConfiguredFonts, TypedTextHasGlyphsOnTheEditorsGrid) {
+  const struct {
+    const char* text;
+    int cells;
+  } cases[] = {
+      {"é", 1}, {"ł", 1}, {"ß", 1}, {"Ω", 1}, {"λ", 1}, {"Ж", 1}, {"я", 1}, {"─", 1}, {"│", 1},
+      {"╔", 1}, {"→", 1}, {"⇒", 1}, {"≤", 1}, {"≠", 1}, {"∞", 1}, {"€", 1}, {"™", 1}, {"²", 1},
+      {"ệ", 1}, {"中", 2}, {"文", 2}, {"字", 2}, {"あ", 2}, {"カ", 2}, {"。", 2}, {"Ａ", 2},
+      {"😀", 2}, {"🦀", 2}, {"👍", 2}, {"🚀", 2}, {"🔥", 2}, {"✨", 2},
+  };
+  ImFont* mono = ui::font(ui::FontRole::Mono);
+  const float cell = mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, "M").x;
+  for (const auto& c : cases) {
+    const char32_t cp = decode_utf8(c.text, 0).cp;
+    const ImFontGlyph* glyph = mono->FindGlyphNoFallback(static_cast<ImWchar>(cp));
+    ASSERT_NE(glyph, nullptr) << c.text;
+    EXPECT_TRUE(glyph->Visible) << c.text;
+    EXPECT_FLOAT_EQ(mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, c.text).x, c.cells * cell) << c.text;
+  }
+  EXPECT_TRUE(mono->FindGlyphNoFallback(0x1F980)->Colored);
+}
+
 TEST_F(ConfiguredFonts, HeadingIsLargerThanCodeAndLineNumbersSmaller) {
   EXPECT_GT(ui::font(ui::FontRole::Heading)->FontSize, ui::font(ui::FontRole::Mono)->FontSize);
   EXPECT_LT(ui::font(ui::FontRole::MonoSmall)->FontSize, ui::font(ui::FontRole::Mono)->FontSize);

@@ -4,13 +4,18 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <imgui_freetype.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "editor/text_nav.hpp"
 
 namespace oak::ui {
 namespace {
@@ -29,6 +34,21 @@ constexpr ImWchar kEmoji[] = {
     0x1F501, 0x1F527, 0x1F5A5, 0x1F5D1, 0x1F680,
 };
 
+// Emoji people type into code comments and strings, drawn in colour in the
+// editor's font. Each one costs start-up time, so the list stays short;
+// other emoji show as U+FFFD. Symbols that the monospace font has as plain
+// text (U+2764, say) stay text glyphs one cell wide.
+constexpr ImWchar kTypedEmoji[] = {
+    0x231B, 0x23F0, 0x23F1, 0x26A1, 0x2728, 0x2753, 0x2757, 0x2B50, 0x1F30D, 0x1F31F,
+    0x1F389, 0x1F3AF, 0x1F3C1, 0x1F41B, 0x1F41E, 0x1F440, 0x1F448, 0x1F449, 0x1F44B, 0x1F44D,
+    0x1F44E, 0x1F44F, 0x1F4A1, 0x1F4A4, 0x1F4A5, 0x1F4AA, 0x1F4AF, 0x1F4BB, 0x1F4C8, 0x1F4C9,
+    0x1F4CC, 0x1F4CE, 0x1F4D6, 0x1F4DA, 0x1F50B, 0x1F50C, 0x1F50D, 0x1F511, 0x1F512, 0x1F513,
+    0x1F514, 0x1F517, 0x1F525, 0x1F534, 0x1F600, 0x1F601, 0x1F602, 0x1F603, 0x1F604, 0x1F605,
+    0x1F609, 0x1F60A, 0x1F60D, 0x1F60E, 0x1F621, 0x1F622, 0x1F62D, 0x1F631, 0x1F642, 0x1F643,
+    0x1F64F, 0x1F6A7, 0x1F6A8, 0x1F6D1, 0x1F6E0, 0x1F7E1, 0x1F7E2, 0x1F914, 0x1F916, 0x1F980,
+    0x1F9E0, 0x1F9EA, 0x1F9F9,
+};
+
 bool is_zero_width(ImWchar c) { return c == 0x200D || c == 0xFE0F; }
 
 struct FontFile {
@@ -36,33 +56,39 @@ struct FontFile {
   int index = 0;
 };
 
-// fontconfig always answers with some font; only accept one that really has
-// the character we need.
+enum class Colour { any, wanted };
+
+// The best font for the pattern that really has the character we need
+// (fontconfig's best match alone may lack it), with colour glyphs if asked.
 std::optional<FontFile> find_font(FcConfig* config, const char* pattern_text, FcChar32 must_have,
-                                  bool want_color = false) {
+                                  Colour colour = Colour::any) {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text));
   if (!pattern) return std::nullopt;
   FcCharSet* chars = FcCharSetCreate();
   FcCharSetAddChar(chars, must_have);
   FcPatternAddCharSet(pattern, FC_CHARSET, chars);
-  if (want_color) FcPatternAddBool(pattern, FC_COLOR, FcTrue);
+  if (colour == Colour::wanted) FcPatternAddBool(pattern, FC_COLOR, FcTrue);
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, pattern, &result);
+  FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
   std::optional<FontFile> found;
-  if (match) {
+  for (int i = 0; sorted && i < sorted->nfont && !found; ++i) {
+    FcPattern* font = sorted->fonts[i];
     FcChar8* file = nullptr;
-    FcCharSet* match_chars = nullptr;
+    FcCharSet* font_chars = nullptr;
+    FcBool is_colour = FcFalse;
+    FcPatternGetBool(font, FC_COLOR, 0, &is_colour);
+    if (colour == Colour::wanted && is_colour != FcTrue) continue;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+        FcPatternGetCharSet(font, FC_CHARSET, 0, &font_chars) != FcResultMatch ||
+        !FcCharSetHasChar(font_chars, must_have))
+      continue;
     int index = 0;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-        FcPatternGetCharSet(match, FC_CHARSET, 0, &match_chars) == FcResultMatch &&
-        FcCharSetHasChar(match_chars, must_have)) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      found = FontFile{reinterpret_cast<const char*>(file), index};
-    }
-    FcPatternDestroy(match);
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    found = FontFile{reinterpret_cast<const char*>(file), index};
   }
+  if (sorted) FcFontSetDestroy(sorted);
   FcCharSetDestroy(chars);
   FcPatternDestroy(pattern);
   return found;
@@ -70,6 +96,8 @@ std::optional<FontFile> find_font(FcConfig* config, const char* pattern_text, Fc
 
 struct FoundFonts {
   std::optional<FontFile> sans, mono, emoji;
+  // For the editor's font: CJK ideographs and kana.
+  std::optional<FontFile> cjk;
 };
 
 FoundFonts find_fonts() {
@@ -79,13 +107,15 @@ FoundFonts find_fonts() {
   f.sans = find_font(config, "sans-serif", 'A');
   f.mono = find_font(config, "monospace:spacing=mono", 'A');
   if (!f.mono) f.mono = find_font(config, "monospace", 'A');
-  f.emoji = find_font(config, "emoji", 0x1F4C1, true);
+  f.emoji = find_font(config, "emoji", 0x1F4C1, Colour::wanted);
   if (!f.emoji) f.emoji = find_font(config, "emoji", 0x1F4C1);
+  f.cjk = find_font(config, "monospace:lang=zh-cn", 0x4E2D);
   FcConfigDestroy(config);
   return f;
 }
 
-const ImWchar* text_ranges() {
+// The labels, headings and file names of the panels.
+const ImWchar* ui_ranges() {
   static const ImWchar ranges[] = {
       0x0020, 0x024F,  // Latin, Latin-1, Latin Extended-A/B
       0x0370, 0x03FF,  // Greek
@@ -98,6 +128,50 @@ const ImWchar* text_ranges() {
       0,
   };
   return ranges;
+}
+
+// What people write in comments, strings and prompts besides ASCII; the
+// fonts skip what they lack, and only listed characters cost atlas space
+// and start-up time.
+const ImWchar* code_ranges() {
+  static const ImWchar ranges[] = {
+      0x0020, 0x036F,  // Latin, Latin-1, Latin Extended-A/B, IPA, modifiers, combining marks
+      0x0370, 0x03FF,  // Greek
+      0x0400, 0x052F,  // Cyrillic
+      0x1E00, 0x1EFF,  // Latin Extended Additional
+      0x2010, 0x205E,  // punctuation
+      0x2070, 0x209F,  // superscripts and subscripts
+      0x20A0, 0x20BF,  // currency
+      0x2100, 0x23FF,  // letterlike, number forms, arrows, mathematical operators, technical
+      0x2460, 0x27BF,  // enclosed numbers, box drawing, blocks, shapes, symbols, dingbats
+      0x27F0, 0x27FF,  // long arrows
+      0x2B00, 0x2BFF,  // symbols and arrows
+      0xFFFD, 0xFFFD,  // replacement character
+      0,
+  };
+  return ranges;
+}
+
+// Line numbers.
+const ImWchar* digit_ranges() {
+  static const ImWchar ranges[] = {0x0020, 0x007E, 0xFFFD, 0xFFFD, 0};
+  return ranges;
+}
+
+// The wide characters of CJK text: punctuation, kana, full-width forms and
+// the 2500 ideographs of everyday Chinese, which include many everyday
+// Japanese kanji. Every listed glyph is drawn at start-up: the other 1600
+// everyday Japanese kanji would add a sixth to the first frame, the 11,172
+// Korean syllables far more.
+std::vector<ImWchar> cjk_ranges(ImFontAtlas& atlas) {
+  std::vector<ImWchar> out = {0x3000, 0x30FF, 0x31F0, 0x31FF};
+  for (const ImWchar* r = atlas.GetGlyphRangesChineseSimplifiedCommon(); r[0]; r += 2) {
+    if (r[0] < 0x3400) continue;  // the other scripts it lists come from the code ranges
+    out.push_back(r[0]);
+    out.push_back(r[1]);
+  }
+  out.push_back(0);
+  return out;
 }
 
 // A colour emoji picture, scaled into a custom atlas rectangle.
@@ -129,22 +203,24 @@ class EmojiRasterizer {
   bool colored() const { return colored_; }
 
   // Aspect ratio (width / height) of the glyph, 0 when the font lacks it.
+  // Only the metrics are read: decoding the picture is left to render().
   float aspect(ImWchar c) {
-    if (!load(c)) return 0.0f;
-    const FT_Bitmap& bm = face_->glyph->bitmap;
-    return bm.rows ? static_cast<float>(bm.width) / static_cast<float>(bm.rows) : 0.0f;
+    if (!face_) return 0.0f;
+    const FT_UInt index = FT_Get_Char_Index(face_, c);
+    if (index == 0 || FT_Load_Glyph(face_, index, FT_LOAD_COLOR | FT_LOAD_BITMAP_METRICS_ONLY) != 0) return 0.0f;
+    const FT_Glyph_Metrics& m = face_->glyph->metrics;
+    return m.height > 0 ? static_cast<float>(m.width) / static_cast<float>(m.height) : 0.0f;
   }
 
   EmojiBitmap render(ImWchar c, int width, int height) {
     EmojiBitmap out;
-    if (!load(c) || width <= 0 || height <= 0) return out;
-    const FT_Bitmap& bm = face_->glyph->bitmap;
-    if (bm.pixel_mode != FT_PIXEL_MODE_BGRA || bm.width == 0 || bm.rows == 0) return out;
+    const Picture* pic = picture(c);
+    if (!pic || width <= 0 || height <= 0) return out;
     out.width = width;
     out.height = height;
     out.rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    const float sx = static_cast<float>(bm.width) / width;
-    const float sy = static_cast<float>(bm.rows) / height;
+    const float sx = static_cast<float>(pic->width) / width;
+    const float sy = static_cast<float>(pic->height) / height;
     // Box filter over premultiplied pixels (FreeType's BGRA is premultiplied).
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
@@ -152,9 +228,9 @@ class EmojiRasterizer {
         const int y0 = static_cast<int>(y * sy), y1 = std::max(y0 + 1, static_cast<int>((y + 1) * sy));
         double b = 0, g = 0, r = 0, a = 0;
         int n = 0;
-        for (int yy = y0; yy < std::min<int>(y1, bm.rows); ++yy) {
-          const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(yy) * bm.pitch;
-          for (int xx = x0; xx < std::min<int>(x1, bm.width); ++xx) {
+        for (int yy = y0; yy < std::min(y1, pic->height); ++yy) {
+          const unsigned char* row = &pic->bgra[static_cast<std::size_t>(yy) * pic->width * 4];
+          for (int xx = x0; xx < std::min(x1, pic->width); ++xx) {
             b += row[xx * 4 + 0];
             g += row[xx * 4 + 1];
             r += row[xx * 4 + 2];
@@ -174,35 +250,97 @@ class EmojiRasterizer {
   }
 
  private:
-  bool load(ImWchar c) {
-    if (!face_) return false;
+  // A glyph's full-size colour bitmap, tightly packed.
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> bgra;
+  };
+
+  // Decoding a colour glyph is the slow part, so each is decoded once and
+  // then scaled for every font size that shows it.
+  const Picture* picture(ImWchar c) {
+    auto [it, inserted] = pictures_.try_emplace(c);
+    if (inserted) it->second = load(c);
+    return it->second ? &*it->second : nullptr;
+  }
+
+  std::optional<Picture> load(ImWchar c) {
+    if (!face_) return std::nullopt;
     const FT_UInt index = FT_Get_Char_Index(face_, c);
-    return index != 0 && FT_Load_Glyph(face_, index, FT_LOAD_COLOR) == 0;
+    if (index == 0 || FT_Load_Glyph(face_, index, FT_LOAD_COLOR) != 0) return std::nullopt;
+    const FT_Bitmap& bm = face_->glyph->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_BGRA || bm.width == 0 || bm.rows == 0) return std::nullopt;
+    Picture pic;
+    pic.width = static_cast<int>(bm.width);
+    pic.height = static_cast<int>(bm.rows);
+    pic.bgra.resize(static_cast<std::size_t>(pic.width) * pic.height * 4);
+    for (int y = 0; y < pic.height; ++y)
+      std::copy_n(bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch, pic.width * 4,
+                  &pic.bgra[static_cast<std::size_t>(y) * pic.width * 4]);
+    return pic;
   }
 
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
   bool colored_ = false;
+  std::map<ImWchar, std::optional<Picture>> pictures_;
 };
 
 struct PendingEmoji {
   int rect = -1;
   ImFont* font = nullptr;
   ImWchar codepoint = 0;
-  bool monospace = false;
+  int width = 1, height = 1;
+  EmojiBitmap bitmap;  // drawn while the atlas is built
 };
 
-ImFont* add_text_font(ImFontAtlas& atlas, const std::optional<FontFile>& file, float size) {
+ImFont* add_text_font(ImFontAtlas& atlas, const std::optional<FontFile>& file, float size,
+                      const ImWchar* ranges) {
   ImFontConfig cfg;
   cfg.OversampleH = 1;
   cfg.OversampleV = 1;
   cfg.PixelSnapH = true;
   if (file) {
     cfg.FontNo = file->index;
-    if (ImFont* f = atlas.AddFontFromFileTTF(file->path.c_str(), size, &cfg, text_ranges())) return f;
+    if (ImFont* f = atlas.AddFontFromFileTTF(file->path.c_str(), size, &cfg, ranges)) return f;
   }
   cfg.SizePixels = size;
   return atlas.AddFontDefault(&cfg);
+}
+
+void merge_font(ImFontAtlas& atlas, const FontFile& file, float size, const ImWchar* ranges) {
+  ImFontConfig cfg;
+  cfg.MergeMode = true;
+  cfg.OversampleH = 1;
+  cfg.OversampleV = 1;
+  cfg.PixelSnapH = true;
+  cfg.FontNo = file.index;
+  atlas.AddFontFromFileTTF(file.path.c_str(), size, &cfg, ranges);
+}
+
+// Every glyph of a monospace font beyond ASCII takes the cells the editor
+// gives its character (two for CJK and emoji), centred in them, so text
+// drawn by the toolkit keeps to the editor's grid. A colour picture always
+// takes two.
+void fit_to_grid(ImFont& font) {
+  const ImFontGlyph* m = font.FindGlyphNoFallback('M');
+  if (!m) return;
+  const float cell = m->AdvanceX;
+  for (ImFontGlyph& glyph : font.Glyphs) {
+    if (glyph.Codepoint < 0x80 || is_zero_width(static_cast<ImWchar>(glyph.Codepoint))) continue;
+    char utf8[5] = {};
+    ImTextCharToUtf8(utf8, glyph.Codepoint);
+    // Combining marks keep the font's own placement over the character before.
+    const std::string after_letter = std::string("a") + utf8;
+    if (editor::next_cluster(after_letter, 0) != 1) continue;
+    const int cells = glyph.Colored ? 2 : editor::cluster_cells(utf8);
+    const float advance = cell * static_cast<float>(cells);
+    if (glyph.AdvanceX == advance) continue;
+    const float shift = std::floor((advance - glyph.AdvanceX) / 2.0f);
+    glyph.X0 += shift;
+    glyph.X1 += shift;
+    glyph.AdvanceX = advance;
+  }
 }
 
 }  // namespace
@@ -224,34 +362,38 @@ void configure_fonts(ImGuiIO& io) {
   struct Role {
     std::optional<FontFile> file;
     float size;
+    const ImWchar* ranges;
     bool monospace;
+    bool editor;  // what users type shows in it: CJK and typed emoji too
   };
   // Order matters: font(FontRole) finds them by position.
-  const Role roles[] = {{found.sans, kUiSize, false},
-                        {found.sans, kHeadingSize, false},
-                        {found.mono, kMonoSize, true},
-                        {found.mono, kMonoSmallSize, true}};
+  const Role roles[] = {{found.sans, kUiSize, ui_ranges(), false, false},
+                        {found.sans, kHeadingSize, ui_ranges(), false, false},
+                        {found.mono, kMonoSize, code_ranges(), true, true},
+                        {found.mono, kMonoSmallSize, digit_ranges(), true, false}};
+  // Glyph ranges must live until the atlas is built.
+  const std::vector<ImWchar> cjk = cjk_ranges(atlas);
 
   std::optional<EmojiRasterizer> emoji;
   if (found.emoji) emoji.emplace(*found.emoji);
 
   std::vector<PendingEmoji> pending;
   for (const Role& role : roles) {
-    ImFont* font = add_text_font(atlas, role.file, role.size);
+    ImFont* font = add_text_font(atlas, role.file, role.size, role.ranges);
+    if (role.editor && found.cjk) merge_font(atlas, *found.cjk, role.size, cjk.data());
     if (!emoji) continue;
     if (!emoji->colored()) {
       // A monochrome emoji font rasterises like any other font.
       static const ImWchar emoji_ranges[] = {0x2300, 0x27BF, 0x1F300, 0x1FAFF, 0};
-      ImFontConfig cfg;
-      cfg.MergeMode = true;
-      cfg.FontNo = found.emoji->index;
-      atlas.AddFontFromFileTTF(found.emoji->path.c_str(), role.size, &cfg, emoji_ranges);
+      merge_font(atlas, *found.emoji, role.size, emoji_ranges);
       continue;
     }
     const int height = static_cast<int>(std::lround(role.size * 0.9f));
-    for (const ImWchar c : kEmoji) {
+    std::vector<ImWchar> coloured(std::begin(kEmoji), std::end(kEmoji));
+    if (role.editor) coloured.insert(coloured.end(), std::begin(kTypedEmoji), std::end(kTypedEmoji));
+    for (const ImWchar c : coloured) {
       if (is_zero_width(c)) {
-        pending.push_back({atlas.AddCustomRectFontGlyph(font, c, 1, 1, 0.0f), font, c, role.monospace});
+        pending.push_back({atlas.AddCustomRectFontGlyph(font, c, 1, 1, 0.0f), font, c, 1, 1, {}});
         continue;
       }
       const float aspect = emoji->aspect(c);
@@ -259,11 +401,22 @@ void configure_fonts(ImGuiIO& io) {
       const int width = static_cast<int>(std::lround(height * aspect));
       const ImVec2 offset(1.0f, std::floor((role.size - static_cast<float>(height)) / 2.0f));
       pending.push_back({atlas.AddCustomRectFontGlyph(font, c, width, height, static_cast<float>(width) + 2.0f, offset),
-                         font, c, role.monospace});
+                         font, c, width, height, {}});
     }
   }
 
+  // Decoding and scaling the colour pictures takes about half as long as
+  // the atlas build, which needs only their sizes: both run at once. The
+  // build touches neither `pending` nor the rasterizer.
+  std::thread painter;
+  if (emoji && !pending.empty()) {
+    painter = std::thread([&rasterizer = *emoji, &pending] {
+      for (PendingEmoji& p : pending)
+        if (!is_zero_width(p.codepoint)) p.bitmap = rasterizer.render(p.codepoint, p.width, p.height);
+    });
+  }
   atlas.Build();
+  if (painter.joinable()) painter.join();
 
   unsigned char* pixels = nullptr;
   int tex_width = 0, tex_height = 0;
@@ -279,23 +432,15 @@ void configure_fonts(ImGuiIO& io) {
       glyph->Visible = 0;
       continue;
     }
-    const EmojiBitmap bitmap = emoji->render(p.codepoint, rect.Width, rect.Height);
+    const EmojiBitmap& bitmap = p.bitmap;
     if (bitmap.width != rect.Width || bitmap.height != rect.Height) continue;
     for (int y = 0; y < rect.Height; ++y)
       std::copy_n(&bitmap.rgba[static_cast<std::size_t>(y) * rect.Width * 4], rect.Width * 4,
                   &pixels[((rect.Y + y) * tex_width + rect.X) * 4]);
     glyph->Colored = 1;
-    if (p.monospace) {
-      // An emoji takes exactly two cells of the monospace grid.
-      if (const ImFontGlyph* cell = p.font->FindGlyphNoFallback('M')) {
-        const float advance = cell->AdvanceX * 2.0f;
-        const float shift = std::floor((advance - static_cast<float>(rect.Width)) / 2.0f);
-        glyph->X0 = shift;
-        glyph->X1 = shift + static_cast<float>(rect.Width);
-        glyph->AdvanceX = advance;
-      }
-    }
   }
+  for (std::size_t i = 0; i < std::size(roles); ++i)
+    if (roles[i].monospace) fit_to_grid(*atlas.Fonts[static_cast<int>(i)]);
   for (ImFont* f : atlas.Fonts) f->BuildLookupTable();
   io.FontDefault = atlas.Fonts.empty() ? nullptr : atlas.Fonts[0];
 }
