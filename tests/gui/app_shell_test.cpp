@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/my_app.hpp"
+#include "app/ui/fonts.hpp"
 #include "support/gui/harness.hpp"
 
 namespace oak {
@@ -71,6 +72,28 @@ TEST(AppShell, TypingIntoTheOutputViewLeavesTheLogUnchanged) {
   h.press(ImGuiKey_Enter);
   h.frame();
   EXPECT_EQ(app.output.get(), "line one\nline two\n");
+}
+
+TEST(AppShell, OutputViewBreaksLinesAtLoneCarriageReturnsAndKeepsTheLog) {
+  struct Case {
+    const char* log;
+    int lines;
+  };
+  const Case cases[] = {
+      {"fn main() {\r    loop {}\r}", 3},
+      {"a\r\nb", 2},
+      {"one\rtwo\r\nthree", 3},
+      {"abc", 1},
+  };
+  for (const Case& c : cases) {
+    MyApp app;
+    app.output.set(c.log);
+    GuiHarness h(app);
+    h.frames(2);
+    const float line = ui::font(ui::FontRole::Mono)->FontSize;
+    EXPECT_FLOAT_EQ(app.output_view.text_height, c.lines * line) << c.log;
+    EXPECT_EQ(app.output.get(), c.log);
+  }
 }
 
 TEST(AppShell, PointerBlinksWhileThePromptHasFocusAndRepaintsStopAfter) {

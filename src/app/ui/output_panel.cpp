@@ -17,6 +17,10 @@ void draw_output_panel(MyApp& app) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Close Terminal");
 
   std::string log = app.output.get();
+  // A lone CR is the only line break the model server's stream can carry;
+  // the toolkit would draw nothing for it.
+  for (std::size_t i = 0; i < log.size(); ++i)
+    if (log[i] == '\r' && (i + 1 == log.size() || log[i + 1] != '\n')) log[i] = '\n';
   OutputViewState& view = app.output_view;
   const bool changed = !view.measured || log != view.shown_text;
 
