@@ -17,12 +17,13 @@ void draw_output_panel(MyApp& app) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Close Terminal");
 
   std::string log = app.output.get();
+  OutputViewState& view = app.output_view;
+  const bool changed = !view.measured || log != view.shown_text;
+  if (changed) view.shown_text = log;
   // A lone CR is the only line break the model server's stream can carry;
   // the toolkit would draw nothing for it.
   for (std::size_t i = 0; i < log.size(); ++i)
     if (log[i] == '\r' && (i + 1 == log.size() || log[i + 1] != '\n')) log[i] = '\n';
-  OutputViewState& view = app.output_view;
-  const bool changed = !view.measured || log != view.shown_text;
 
   ImGui::BeginChild("terminal_output_scroll", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
   ImGui::PushFont(font(FontRole::Mono));
@@ -30,7 +31,6 @@ void draw_output_panel(MyApp& app) {
     const ImVec2 text = ImGui::CalcTextSize(log.data(), log.data() + log.size());
     view.text_width = text.x;
     view.text_height = text.y;
-    view.shown_text = log;
     view.measured = true;
   }
   const ImVec2 pad = ImGui::GetStyle().FramePadding;
