@@ -109,10 +109,9 @@ int key(Display* d, KeySym sym, const std::vector<KeySym>& modifiers = {}) {
   for (const KeyCode h : held) XTestFakeKeyEvent(d, h, True, CurrentTime);
   if (!held.empty()) settle(d);
   XTestFakeKeyEvent(d, code, True, CurrentTime);
-  // Held about as long as a person holds a key: the toolkit sees only keys
-  // that are still down when a frame begins, and a frame may take a while.
+  // A quick tap, shorter than a frame: the window must not lose it.
   settle(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
   XTestFakeKeyEvent(d, code, False, CurrentTime);
   for (const KeyCode h : held) XTestFakeKeyEvent(d, h, False, CurrentTime);
   settle(d);

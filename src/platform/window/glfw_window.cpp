@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/my_app.hpp"
+#include "platform/input_queue.hpp"
 
 namespace oak {
 namespace {
@@ -19,23 +20,77 @@ constexpr int kFramesPerEvent = 3;
 
 struct LoopState {
   int frames_due = kFramesPerEvent;
+  platform::InputQueue input;
 };
 
 LoopState& loop_state(GLFWwindow* window) { return *static_cast<LoopState*>(glfwGetWindowUserPointer(window)); }
 
 void note_event(GLFWwindow* window) { loop_state(window).frames_due = kFramesPerEvent; }
 
-// Installed before the toolkit's backend, which chains to them.
+bool is_editing_key(int key, int mods) {
+  if (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) return true;
+  switch (key) {
+    case GLFW_KEY_BACKSPACE: case GLFW_KEY_DELETE: case GLFW_KEY_ENTER: case GLFW_KEY_KP_ENTER:
+    case GLFW_KEY_TAB: case GLFW_KEY_ESCAPE: case GLFW_KEY_INSERT:
+    case GLFW_KEY_LEFT: case GLFW_KEY_RIGHT: case GLFW_KEY_UP: case GLFW_KEY_DOWN:
+    case GLFW_KEY_HOME: case GLFW_KEY_END: case GLFW_KEY_PAGE_UP: case GLFW_KEY_PAGE_DOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void queue(GLFWwindow* window, const platform::InputEvent& event) {
+  loop_state(window).input.push(event);
+  note_event(window);
+}
+
+// Keys, text and mouse buttons go through the input queue; everything else
+// reaches the toolkit's backend, which polls the pointer itself, at once.
 void install_event_taps(GLFWwindow* window) {
-  glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { note_event(w); });
-  glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { note_event(w); });
+  using platform::InputEvent;
+  glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int focused) {
+    ImGui_ImplGlfw_WindowFocusCallback(w, focused);
+    note_event(w);
+  });
+  glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
+    ImGui_ImplGlfw_CursorEnterCallback(w, entered);
+    note_event(w);
+  });
   glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { note_event(w); });
-  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { note_event(w); });
-  glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { note_event(w); });
-  glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { note_event(w); });
-  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { note_event(w); });
+  glfwSetScrollCallback(window, [](GLFWwindow* w, double x, double y) {
+    ImGui_ImplGlfw_ScrollCallback(w, x, y);
+    note_event(w);
+  });
   glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { note_event(w); });
   glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { note_event(w); });
+  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
+    const auto act = action == GLFW_RELEASE ? InputEvent::Action::release : InputEvent::Action::press;
+    queue(w, {InputEvent::Kind::mouse_button, act, button, 0, mods, false});
+  });
+  glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
+    // The toolkit times key repeats itself.
+    if (action == GLFW_REPEAT) return note_event(w);
+    const auto act = action == GLFW_RELEASE ? InputEvent::Action::release : InputEvent::Action::press;
+    queue(w, {InputEvent::Kind::key, act, key, scancode, mods, is_editing_key(key, mods)});
+  });
+  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
+    queue(w, {InputEvent::Kind::text, InputEvent::Action::press, static_cast<int>(c), 0, 0, false});
+  });
+}
+
+// Gives the toolkit this frame's share of the queued input.
+void feed_frame_input(GLFWwindow* window, LoopState& state) {
+  using Kind = platform::InputEvent::Kind;
+  for (const platform::InputEvent& e : state.input.take_frame()) {
+    const int action = e.action == platform::InputEvent::Action::release ? GLFW_RELEASE : GLFW_PRESS;
+    switch (e.kind) {
+      case Kind::key: ImGui_ImplGlfw_KeyCallback(window, e.code, e.scancode, action, e.mods); break;
+      case Kind::text: ImGui_ImplGlfw_CharCallback(window, static_cast<unsigned int>(e.code)); break;
+      case Kind::mouse_button: ImGui_ImplGlfw_MouseButtonCallback(window, e.code, action, e.mods); break;
+    }
+  }
+  if (!state.input.empty()) state.frames_due = std::max(state.frames_due, 1);
 }
 
 std::string glfw_error_text() {
@@ -68,8 +123,8 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing is kept across runs
+  ImGui_ImplGlfw_InitForOpenGL(window, false);
   install_event_taps(window);
-  ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 150");
 
   ctx->set_waker([] { glfwPostEmptyEvent(); });
@@ -86,6 +141,7 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
     }
     glfwPollEvents();
     --state.frames_due;
+    feed_frame_input(window, state);
     app.update(ctx, frame);
 
     int width = 0, height = 0;
