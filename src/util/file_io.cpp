@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -27,26 +29,46 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
+// Where a save really lands: the file at the end of a chain of links, so
+// the links stay links. Gives the path itself when it is no link.
+std::filesystem::path final_target(std::filesystem::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) break;
+    const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    if (ec) break;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return path;
+}
+
+// A new, empty file beside `path` under an unused name. Created with mode
+// 0666 so the process's umask applies as it does to any new file.
+int create_temp_beside(const std::filesystem::path& path, std::string& temp) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  std::random_device entropy;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", entropy());
+    temp = (folder / ("." + path.filename().string() + ".oakbench-" + suffix)).string();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
-Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  std::string temp = (folder / ("." + path.filename().string() + ".oakbench-XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
+Status write_file_atomically(const std::filesystem::path& requested, std::string_view bytes) {
+  const std::filesystem::path path = final_target(requested);
+  std::string temp;
+  const int fd = create_temp_beside(path, temp);
   if (fd < 0) return system_error(errno);
 
-  mode_t mode = 0666;
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-
   int err = write_all(fd, bytes);
-  if (!err && ::fchmod(fd, mode) != 0) err = errno;
+  struct stat existing {};
+  if (!err && ::stat(path.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0) err = errno;
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
