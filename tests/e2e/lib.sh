@@ -43,6 +43,19 @@ close_and_wait() {
   wait "$pid" || fail "exit status $? after closing the window ($(cat "$errors"))"
 }
 
+# The window is black until its first frame (fonts first) is drawn: waits
+# until the menu bar shows. Uses $1 as a scratch file.
+wait_until_drawn() {
+  local probe=$1 brightness=0
+  for _ in $(seq 1 300); do
+    "$X11_TOOL" shot "$probe" || fail "screenshot"
+    brightness=$(pamcut 0 0 300 24 "$probe" | pamsumm -mean -brief)
+    (( ${brightness%.*} > 30 )) && return 0
+    sleep 0.1
+  done
+  fail "the window showed no menu bar"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -24,16 +24,8 @@ pid=$!
 "$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
 port=$(sed -n 's|^run: .*demo model server at http://127.0.0.1:\([0-9]*\)$|\1|p' "$work/stdout")
 [[ -n "$port" ]] || fail "run.sh did not start the demo server: $(cat "$work/stdout" "$work/stderr")"
-# The prompt field of the central panel, with no tab open, in a 1280x800
-# window. The window is mapped before its first frame: wait until the field
-# stands out from the empty panel below it.
-pixel() { od -An -tu1 -j $((15 + ($2 * 1280 + $1) * 3)) -N3 "$work/shot.ppm"; }
-for _ in $(seq 1 100); do
-  "$X11_TOOL" shot "$work/shot.ppm"
-  [[ "$(pixel 600 93)" != "$(pixel 600 300)" ]] && break
-  sleep 0.2
-done
-[[ "$(pixel 600 93)" != "$(pixel 600 300)" ]] || fail "the window drew no prompt field"
+wait_until_drawn "$work/shot.ppm"
+# The prompt field of the central panel, with no tab open, in a 1280x800 window.
 "$X11_TOOL" click 600 93 || fail "click"
 "$X11_TOOL" type "Blink an LED on the board" || fail "type"
 "$X11_TOOL" key Return || fail "key"

@@ -62,16 +62,7 @@ OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:$(cat "$work/port")" PATH="$work/bin
   "$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 "$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
-# The window is black until its first frame (fonts first) is drawn; input
-# sent before that piles up, and a click and the text typed after it would
-# reach the toolkit in one frame, which drops the text.
-for _ in $(seq 1 300); do
-  "$X11_TOOL" shot "$work/probe.ppm" || fail "screenshot"
-  brightness=$(pamcut 0 0 300 24 "$work/probe.ppm" | pamsumm -mean -brief)
-  (( ${brightness%.*} > 30 )) && break
-  sleep 0.1
-done
-(( ${brightness%.*} > 30 )) || fail "the window showed no menu bar"
+wait_until_drawn "$work/probe.ppm"
 sleep 1
 screenshot cycle_1_started
 

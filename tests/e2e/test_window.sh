@@ -24,7 +24,7 @@ trap 'rm -rf "$work"; stop_xvfb' EXIT
 "$OAKBENCH" "$work/project" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
 "$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
-sleep 2
+wait_until_drawn "$work/probe.ppm"
 screenshot window
 close_and_wait "$pid" "$work/stderr"
 echo "1 passed, 0 failed"
