@@ -3,8 +3,9 @@
 # answered by the loopback model server, the code lands in src/main.rs, the
 # file is opened from the project tree, Ctrl+S formats it and writes the
 # board files, and "🔧 Build & Run Project" runs cargo in the project.
-# rustfmt and cargo are fakes that record how they were run. A screenshot
-# is kept after every step.
+# rustfmt and cargo are fakes that record how they were run. Then, when this
+# machine has cargo, the real one builds and runs a host project from the
+# same menu item. A screenshot is kept after every step.
 source "$(dirname "$0")/lib.sh"
 # Absolute, since the program is started from a folder of its own.
 OAKBENCH=$(realpath "$1")
@@ -23,6 +24,9 @@ cleanup() {
   stop_xvfb
 }
 trap cleanup EXIT
+# The real tool chain, found before HOME and PATH are made private.
+real_cargo=$(command -v cargo || true)
+export RUSTUP_HOME="${RUSTUP_HOME:-$HOME/.rustup}" CARGO_HOME="${CARGO_HOME:-$HOME/.cargo}"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 unset OAKBENCH_SETTINGS_FILE
 mkdir -p "$HOME" "$work/project" "$work/bin"
@@ -122,6 +126,36 @@ done
 sleep 1
 screenshot cycle_7_built
 
+close_and_wait "$app_pid" "$work/stderr"
+app_pid=""
+
+if [[ -z "$real_cargo" ]]; then
+  echo "note: this machine has no cargo; the step with the real one is skipped"
+  echo "1 passed, 0 failed"
+  exit 0
+fi
+# A host project, opened with no folder: Build & Run finds its manifest from
+# the working folder. The program leaves a mark so the test knows it ran.
+host="$work/host"
+mkdir -p "$host/src"
+printf '[package]\nname = "host"\nversion = "0.1.0"\nedition = "2021"\n' >"$host/Cargo.toml"
+printf 'fn main() {\n    std::fs::write("ran.txt", "yes").unwrap();\n    println!("Hello from the real cargo");\n}\n' \
+  >"$host/src/main.rs"
+cd "$host"
+PATH="$(dirname "$real_cargo"):/usr/bin:/bin" CARGO_TARGET_DIR="$work/target" \
+  "$OAKBENCH" >"$work/stdout" 2>"$work/stderr" &
+app_pid=$!
+"$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
+wait_until_drawn "$work/probe.ppm"
+step click 163 12
+step click 226 62
+for _ in $(seq 1 1800); do
+  [[ -e "$host/ran.txt" ]] && break
+  sleep 0.1
+done
+[[ -e "$host/ran.txt" ]] || fail "the real cargo did not build and run the host project"
+sleep 1
+screenshot cycle_8_real_cargo
 close_and_wait "$app_pid" "$work/stderr"
 app_pid=""
 echo "1 passed, 0 failed"
