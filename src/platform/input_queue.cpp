@@ -9,6 +9,7 @@ std::vector<InputEvent> InputQueue::take_frame() {
   using Kind = InputEvent::Kind;
   std::vector<InputEvent> frame;
   std::vector<std::pair<Kind, int>> touched;
+  bool pressed = false;
   bool clicked = false;
   bool edited = false;
   while (!pending_.empty()) {
@@ -18,8 +19,11 @@ std::vector<InputEvent> InputQueue::take_frame() {
     } else {
       const std::pair<Kind, int> id{e.kind, e.code};
       if (std::find(touched.begin(), touched.end(), id) != touched.end()) break;
+      const bool press = e.action == InputEvent::Action::press;
+      if (!press && pressed) break;
       touched.push_back(id);
-      if (e.action != InputEvent::Action::release) {
+      if (press) {
+        pressed = true;
         if (e.kind == Kind::mouse_button) clicked = true;
         if (e.kind == Kind::key && e.editing_key) edited = true;
       }

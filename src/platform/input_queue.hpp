@@ -25,6 +25,8 @@ struct InputEvent {
 // typed text before its keys, so Backspace between two characters would act
 // after both. A frame therefore takes events in order up to, not including:
 //   - a second event of a key or mouse button it already took,
+//   - a release after a press (letting go of Ctrl right after S would
+//     otherwise undo the chord before the frame sees it),
 //   - text after a mouse press (the click must first make its field active),
 //   - text after an editing key.
 // The rest waits for the next frame.

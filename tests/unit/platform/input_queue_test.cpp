@@ -52,10 +52,14 @@ TEST(InputQueue, SplitsABurstSoTheToolkitSeesEveryEventInOrder) {
   const Case cases[] = {
       {"press and release of Enter between two frames", "e257+ e257-", "e257+ | e257-"},
       {"Ctrl+S as a chord", "k341+ e83+ e83- k341-", "k341+ e83+ | e83- k341-"},
+      {"Ctrl let go before S", "k341+ e83+ k341- e83-", "k341+ e83+ | k341- e83-"},
+      {"a key pressed again in one burst", "k65- k65+", "k65- | k65+"},
       {"typed letters: each key's release waits", "k65+ t97 k65- k66+ t98 k66-", "k65+ t97 | k65- k66+ t98 | k66-"},
+      {"rolled-over letters", "k65+ k66+ k65- k66-", "k65+ k66+ | k65- k66-"},
       {"text alone goes at once", "t97 t98 t99", "t97 t98 t99"},
       {"Backspace between two characters keeps its place", "t97 e259+ e259- t98", "t97 e259+ | e259- t98"},
       {"text after a click waits for the click", "m0+ m0- t120", "m0+ | m0- t120"},
+      {"a click and a key released in one burst", "m0+ k65-", "m0+ | k65-"},
       {"a release alone is not held back", "e257-", "e257-"},
       {"different keys held together", "k65+ k66+ k67+", "k65+ k66+ k67+"},
   };
