@@ -272,7 +272,10 @@ TEST_F(ProjectPanel, ClosingEveryCopyOfTheLastFolderBringsBackTheDefaultRoot) {
   EXPECT_EQ(h.find_all("proj").size(), 2u);
   const std::vector<SeenItem> headers = h.find_all("proj");
   ASSERT_EQ(headers.size(), 2u);
-  h.click_at(headers[1].rect.GetCenter(), 1);
+  // Roots of one name share their open state.
+  h.click_at(headers[0].rect.GetCenter());
+  EXPECT_EQ(h.find_all("src").size(), 2u);
+  h.click_at(h.find_all("proj")[1].rect.GetCenter(), 1);
   h.click("❌ Close Folder");
   EXPECT_TRUE(app.open_folders.get().empty());
   h.frame();
