@@ -28,6 +28,8 @@ void report(MyApp& app, const FileOpState& op, const Error& error) {
 void MyApp::handle_file_ops(const GuiContextHandle& /*ctx*/) {
   file_op.with([&](FileOpState& state) {
     if (!state.pending()) return;
+    // The toolkit's default place would cover the tree, which stays usable
+    // while the dialog is open.
     const ImVec2 centre = ImGui::GetMainViewport()->GetCenter();
     ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     ImGui::Begin("File Operation", nullptr,
