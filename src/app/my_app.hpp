@@ -126,7 +126,7 @@ class MyApp {
   // every frame; the tree view calls invalidate() after its own changes.
   workspace::TreeCache tree_cache;
   // The GUI context whose frames the tree cache asks for when the disk changes.
-  const GuiContext* tree_cache_waker = nullptr;
+  std::weak_ptr<GuiContext> tree_cache_waker;
   // Where "🗑 Delete" and "🗑 Delete Folder" put entries.
   platform::TrashEnvironment trash_env = platform::TrashEnvironment::from_process();
   // Draws one node of a tree (a file row, or a folder header and its open

@@ -297,7 +297,11 @@ TEST_F(ProjectPanel, DefaultRootLivesInTheWorkingFolderAndCannotBeClosed) {
 
 TEST_F(ProjectPanel, AChangeMadeByAnotherProgramShowsWithoutAnyAction) {
   expand("proj");
+  h.frames(2);
+  (void)h.gui()->take_repaint_request();
   write_file(root / "build.rs", "fn main() {}\n");
+  // The window sleeps until asked: the change itself must ask for a frame.
+  EXPECT_TRUE(wait_until([&] { return h.gui()->take_repaint_request(); }));
   EXPECT_TRUE(wait_until([&] {
     h.frame();
     return h.exists("📝 build.rs");

@@ -85,8 +85,8 @@ void draw_node(MyApp& app, const FileNode& node, ImGuiID menu_scope) {
 // Asks for a frame when the tree cache sees the disk change; installed once
 // per GUI context.
 void wake_on_tree_change(MyApp& app, const GuiContextHandle& ctx) {
-  if (app.tree_cache_waker == ctx.get()) return;
-  app.tree_cache_waker = ctx.get();
+  if (app.tree_cache_waker.lock() == ctx) return;
+  app.tree_cache_waker = ctx;
   app.tree_cache.set_on_change([weak = std::weak_ptr<GuiContext>(ctx)] {
     if (const auto gui = weak.lock()) gui->request_repaint();
   });
