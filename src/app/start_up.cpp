@@ -1,0 +1,25 @@
+#include "app/start_up.hpp"
+
+#include <utility>
+
+namespace oak {
+
+StartUp start_up(const std::vector<std::string>& args, const Environment& environment, std::FILE* diagnostics) {
+  LoadedSettings loaded = load_settings(environment);
+  CommandLineAction action = parse_command_line(args, loaded);
+  if (auto* exit = std::get_if<PrintAndExit>(&action)) return std::move(*exit);
+
+  std::string problems;
+  for (const SettingsProblem& problem : loaded.problems) {
+    const std::string line = describe(problem);
+    std::fprintf(diagnostics, "%s\n", line.c_str());
+    problems += problems.empty() ? "❌ " + line : "; " + line;
+  }
+
+  auto app = std::make_unique<MyApp>(std::move(loaded.settings));
+  if (const auto& folder = std::get<OpenWindow>(action).folder) apply_command_line_folder(*app, *folder);
+  if (!problems.empty()) app->status.set(problems);
+  return app;
+}
+
+}  // namespace oak
