@@ -3,9 +3,10 @@
 # answered by the loopback model server, the code lands in src/main.rs, the
 # file is opened from the project tree, Ctrl+S formats it and writes the
 # board files, and "🔧 Build & Run Project" runs cargo in the project.
-# rustfmt and cargo are fakes that record how they were run. Then, when this
-# machine has cargo, the real one builds and runs a host project from the
-# same menu item. A screenshot is kept after every step.
+# cargo is a fake that records how it was run; rustfmt is the real one when
+# this machine has it (else a fake), behind a wrapper that records its input.
+# Then, when this machine has cargo, the real one builds and runs a host
+# project from the same menu item. A screenshot is kept after every step.
 source "$(dirname "$0")/lib.sh"
 # Absolute, since the program is started from a folder of its own.
 OAKBENCH=$(realpath "$1")
@@ -26,6 +27,7 @@ cleanup() {
 trap cleanup EXIT
 # The real tool chain, found before HOME and PATH are made private.
 real_cargo=$(command -v cargo || true)
+real_rustfmt=$(command -v rustfmt || true)
 export RUSTUP_HOME="${RUSTUP_HOME:-$HOME/.rustup}" CARGO_HOME="${CARGO_HOME:-$HOME/.cargo}"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 unset OAKBENCH_SETTINGS_FILE
@@ -36,12 +38,23 @@ code='fn main(){println!("Hello from the whole cycle");}'
 printf 'Here is the program:\n```rust\n%s\n```\nIt prints a greeting.\n' "$code" >"$work/answer.txt"
 
 # The fakes record their arguments, working directory and input.
-cat >"$work/bin/rustfmt" <<EOF
+if [[ -n "$real_rustfmt" ]]; then
+  cat >"$work/bin/rustfmt" <<EOF
+#!/bin/sh
+/bin/cat >"$work/rustfmt.stdin"
+exec "$real_rustfmt" "\$@" <"$work/rustfmt.stdin"
+EOF
+  formatted=$'fn main() {\n    println!("Hello from the whole cycle");\n}'
+else
+  echo "note: this machine has no rustfmt; saving formats with a fake one"
+  cat >"$work/bin/rustfmt" <<EOF
 #!/bin/sh
 /bin/cat >"$work/rustfmt.stdin"
 printf '// formatted\n'
 /bin/cat "$work/rustfmt.stdin"
 EOF
+  formatted="// formatted"$'\n'"$code"
+fi
 cat >"$work/bin/cargo" <<EOF
 #!/bin/sh
 printf '%s\n' "\$@" >"$work/cargo.args"
@@ -103,7 +116,7 @@ for _ in $(seq 1 50); do
   [[ -e "$project/memory.x" ]] && break
   sleep 0.1
 done
-[[ "$(cat "$project/src/main.rs")" == "// formatted"$'\n'"$code" ]] ||
+[[ "$(cat "$project/src/main.rs")" == "$formatted" ]] ||
   fail "src/main.rs after saving: $(cat "$project/src/main.rs")"
 [[ "$(cat "$work/rustfmt.stdin" 2>/dev/null)" == "$code" ]] || fail "rustfmt was not given the tab's text"
 for file in Cargo.toml README.md build.rs .cargo/config.toml calculate-memory.rhai memory.x cargo-generate.toml \
