@@ -108,6 +108,10 @@ screenshot cycle_2_answer
 step click 67 71
 step click 67 101
 screenshot cycle_3_tree
+# The file's context menu, then Escape closes it without acting.
+step rclick 92 131
+screenshot cycle_3_context_menu
+step key Escape
 step click 92 131
 screenshot cycle_4_opened
 

@@ -86,12 +86,13 @@ void settle(Display* d) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
-int click(Display* d, int x, int y) {
+// Button 1 is the left button, 3 the right one.
+int click(Display* d, int x, int y, unsigned button = 1) {
   XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
   settle(d);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, button, True, CurrentTime);
   settle(d);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XTestFakeButtonEvent(d, button, False, CurrentTime);
   settle(d);
   return 0;
 }
@@ -151,7 +152,7 @@ int type(Display* d, const char* text) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: x11_tool wait NAME SECONDS | close NAME | shot FILE.ppm | click X Y | type ASCII-TEXT"
+                 "usage: x11_tool wait NAME SECONDS | close NAME | shot FILE.ppm | click X Y | rclick X Y | type ASCII-TEXT"
                  " | key [ctrl+|shift+|alt+]KEYSYM-NAME\n");
     return 2;
   }
@@ -171,6 +172,8 @@ int main(int argc, char** argv) {
     status = screenshot(d, argv[2]);
   } else if (verb == "click" && argc > 3) {
     status = click(d, std::stoi(argv[2]), std::stoi(argv[3]));
+  } else if (verb == "rclick" && argc > 3) {
+    status = click(d, std::stoi(argv[2]), std::stoi(argv[3]), 3);
   } else if (verb == "type") {
     status = type(d, argv[2]);
   } else if (verb == "key") {

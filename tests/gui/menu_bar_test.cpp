@@ -189,6 +189,18 @@ TEST(MenuBarClosing, ItemsCloseTheirMenuOrLeaveItOpen) {
   }
 }
 
+TEST_F(MenuBar, EscapeClosesAnOpenMenuWithoutActing) {
+  h.frames(2);
+  for (const char* title : {kFile, kEdit, kRun, kTerminal}) {
+    menus.open(title);
+    ASSERT_TRUE(menus.is_open(title)) << title;
+    h.press(ImGuiKey_Escape);
+    EXPECT_FALSE(menus.is_open(title)) << title;
+  }
+  EXPECT_TRUE(app.show_terminal);
+  EXPECT_TRUE(app.open_tabs.empty());
+}
+
 // --- File ------------------------------------------------------------------
 
 TEST_F(MenuBar, SaveFileFormatsOnlyAProjectsMainSourceAndWritesItsBoardFiles) {

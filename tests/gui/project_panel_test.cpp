@@ -150,6 +150,16 @@ TEST_F(ProjectPanel, EachMenuHasItsItemsInOrder) {
   }
 }
 
+TEST_F(ProjectPanel, EscapeClosesAContextMenuWithoutActing) {
+  expand("proj");
+  click_row("README.md", 1);
+  ASSERT_FALSE(menu_items().empty());
+  h.press(ImGuiKey_Escape);
+  EXPECT_TRUE(menu_items().empty());
+  EXPECT_TRUE(fs::exists(root / "README.md"));
+  EXPECT_FALSE(dialog_shown());
+}
+
 TEST_F(ProjectPanel, NewFileCreatesTheTrimmedNameAndShowsItNextFrame) {
   expand("proj");
   choose("src", "📄 New File");

@@ -9,6 +9,7 @@
 #include "app/menu_actions.hpp"
 #include "app/my_app.hpp"
 #include "app/ui/folder_browser.hpp"
+#include "app/ui/panels.hpp"
 #include "platform/folder_picker.hpp"
 #include "tooling/ui/board_button.hpp"
 
@@ -43,6 +44,7 @@ void choose_folder(MyApp& app) {
 
 void file_menu(MyApp& app) {
   if (!ImGui::BeginMenu("📁 File")) return;
+  ui::close_popup_on_escape();
   if (item("💾 Save File", true)) {
     save_active_tab(app);
     ImGui::CloseCurrentPopup();
@@ -58,6 +60,7 @@ void file_menu(MyApp& app) {
 
 void edit_menu(MyApp& app) {
   if (!ImGui::BeginMenu("📝 Edit")) return;
+  ui::close_popup_on_escape();
   if (item("📋 Copy Current File")) {
     if (app.active_tab && *app.active_tab < app.open_tabs.size())
       ImGui::SetClipboardText(app.open_tabs[*app.active_tab].text.c_str());
@@ -72,6 +75,7 @@ void edit_menu(MyApp& app) {
 
 void run_menu(MyApp& app, const GuiContextHandle& ctx) {
   if (!ImGui::BeginMenu("▶ Run")) return;
+  ui::close_popup_on_escape();
   // While busy these do nothing and the menu stays open.
   if (item("▶ Run Prompt") && !app.busy.get()) {
     app.run_task(ctx);
@@ -90,6 +94,7 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
 
 void terminal_menu(MyApp& app) {
   if (!ImGui::BeginMenu("🖥 Terminal")) return;
+  ui::close_popup_on_escape();
   if (item("🖥 Toggle Terminal")) {
     app.show_terminal = !app.show_terminal;
     ImGui::CloseCurrentPopup();

@@ -23,4 +23,9 @@ void heading(const char* text);
 // Plain text that headless tests can find by its text.
 void label(const char* text);
 
+// Call inside a menu or context menu: Escape closes it, as in any desktop
+// program (the toolkit does so only with keyboard navigation, which the
+// editor cannot share).
+void close_popup_on_escape();
+
 }  // namespace oak::ui

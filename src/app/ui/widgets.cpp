@@ -13,6 +13,10 @@ void label(const char* text) {
   IMGUI_TEST_ENGINE_ITEM_INFO(ImGui::GetID(text), text, 0);
 }
 
+void close_popup_on_escape() {
+  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+}
+
 void heading(const char* text) {
   ImGui::PushFont(font(FontRole::Heading));
   label(text);

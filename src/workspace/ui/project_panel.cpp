@@ -55,6 +55,7 @@ void context_menu(MyApp& app, MenuKind kind, const fs::path& entry, ImGuiID scop
   const std::string& key = entry.native();
   const ImGuiID id = ImHashStr(key.data(), key.size(), scope);
   if (!workspace::ui::begin_item_menu(id)) return;
+  ui::close_popup_on_escape();
   if (kind != MenuKind::File) {
     if (ImGui::MenuItem("📄 New File")) start_file_op(app, entry, "new_file", {});
     if (ImGui::MenuItem("📁 New Folder")) start_file_op(app, entry, "new_folder", {});
