@@ -55,6 +55,18 @@ void BM_IdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
 
+// The pause before a character the fonts lacked shows: the atlas is built
+// anew with it.
+void BM_FontRebuildForOneNewCharacter(benchmark::State& state) {
+  HeadlessContext h;
+  oak::ui::configure_fonts(ImGui::GetIO());
+  for (auto _ : state) {
+    oak::ui::configure_fonts(ImGui::GetIO(), {0x6EC5});
+    benchmark::DoNotOptimize(ImGui::GetIO().Fonts->TexPixelsRGBA32);
+  }
+}
+BENCHMARK(BM_FontRebuildForOneNewCharacter)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -43,6 +43,9 @@ using GuiContextHandle = std::shared_ptr<GuiContext>;
 // and before the toolkit's own frame begins.
 struct FrameHandle {
   std::function<void()> begin_backend_frame;
+  // Called after the font atlas was rebuilt between frames, so the backend
+  // uploads its texture anew.
+  std::function<void()> reload_font_texture;
 };
 
 }  // namespace oak

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/glyph_wishes.hpp"
 #include "app/gui_context.hpp"
 #include "editor/editor_sessions.hpp"
 #include "platform/trash.hpp"
@@ -96,6 +97,8 @@ class MyApp {
   // means the running executable.
   std::filesystem::path self_executable;
   FolderBrowserState folder_browser;
+  // Characters drawn this run that the fonts lacked; the next frame adds them.
+  GlyphWishes glyph_wishes;
 
   // --- Code editor (editor/) ----------------------------------------------
   // Caret, selection, undo history and colouring of each open tab.

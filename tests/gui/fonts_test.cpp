@@ -6,7 +6,9 @@
 #include <set>
 #include <sstream>
 
+#include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
+#include "support/gui/harness.hpp"
 #include "util/text.hpp"
 
 namespace oak {
@@ -112,6 +114,31 @@ TEST_F(ConfiguredFonts, HeadingIsLargerThanCodeAndLineNumbersSmaller) {
   EXPECT_GT(ui::font(ui::FontRole::Heading)->FontSize, ui::font(ui::FontRole::Mono)->FontSize);
   EXPECT_LT(ui::font(ui::FontRole::MonoSmall)->FontSize, ui::font(ui::FontRole::Mono)->FontSize);
   EXPECT_EQ(ui::font(ui::FontRole::Mono)->FontSize, 14.0f);
+}
+
+// Characters outside the ranges built at start-up: a rare ideograph and an
+// emoji in a file, and a Greek and an ideograph in a file name, which the
+// proportional font of the tree does not start with.
+TEST(FontsOnDemand, CharactersOnScreenGetGlyphsFromTheNextFrameOn) {
+  MyApp app;
+  app.open_tabs.push_back({"/project/src/Ωmega中.rs", "// 点滅 🚦\nfn main() {}\n"});
+  app.active_tab = 0;
+  testing::GuiHarness h(app);
+  h.frames(3);
+
+  ImFont* mono = ui::font(ui::FontRole::Mono);
+  const float cell = mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, "M").x;
+  const ImFontGlyph* ideograph = mono->FindGlyphNoFallback(0x6EC5);  // 滅
+  ASSERT_NE(ideograph, nullptr);
+  EXPECT_TRUE(ideograph->Visible);
+  EXPECT_FLOAT_EQ(mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, "滅").x, 2 * cell);
+  const ImFontGlyph* signal = mono->FindGlyphNoFallback(0x1F6A6);  // 🚦
+  ASSERT_NE(signal, nullptr);
+  EXPECT_TRUE(signal->Colored);
+  EXPECT_FLOAT_EQ(mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, "🚦").x, 2 * cell);
+  EXPECT_NE(ui::font(ui::FontRole::Ui)->FindGlyphNoFallback(0x4E2D), nullptr);  // 中 in the tab's label
+  // Once there, nothing more is asked for.
+  EXPECT_FALSE(app.glyph_wishes.fresh());
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/glyph_wishes.hpp"
 #include "editor/text_nav.hpp"
 
 namespace oak::ui {
@@ -100,9 +102,8 @@ struct FoundFonts {
   std::optional<FontFile> cjk;
 };
 
-FoundFonts find_fonts() {
+FoundFonts find_fonts(FcConfig* config) {
   FoundFonts f;
-  FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return f;
   f.sans = find_font(config, "sans-serif", 'A');
   f.mono = find_font(config, "monospace:spacing=mono", 'A');
@@ -110,8 +111,55 @@ FoundFonts find_fonts() {
   f.emoji = find_font(config, "emoji", 0x1F4C1, Colour::wanted);
   if (!f.emoji) f.emoji = find_font(config, "emoji", 0x1F4C1);
   f.cjk = find_font(config, "monospace:lang=zh-cn", 0x4E2D);
-  FcConfigDestroy(config);
   return f;
+}
+
+// A font to merge and the characters to take from it (zero-terminated
+// ranges, as the atlas wants them).
+struct Fallback {
+  FontFile file;
+  std::vector<ImWchar> ranges;
+};
+
+// For each character, the first font in fontconfig's order for `family`
+// that has it as an outline glyph (the atlas cannot scale colour bitmaps).
+std::vector<Fallback> find_fallbacks(FcConfig* config, const char* family, const std::vector<char32_t>& chars) {
+  std::vector<Fallback> out;
+  if (chars.empty() || !config) return out;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+  FcFontSet* sorted = nullptr;
+  if (pattern) {
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+  }
+  for (const char32_t c : chars) {
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+      FcPattern* font = sorted->fonts[i];
+      FcChar8* file = nullptr;
+      FcCharSet* font_chars = nullptr;
+      FcBool is_colour = FcFalse;
+      FcPatternGetBool(font, FC_COLOR, 0, &is_colour);
+      if (is_colour == FcTrue || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+          FcPatternGetCharSet(font, FC_CHARSET, 0, &font_chars) != FcResultMatch ||
+          !FcCharSetHasChar(font_chars, c))
+        continue;
+      int index = 0;
+      FcPatternGetInteger(font, FC_INDEX, 0, &index);
+      const std::string path = reinterpret_cast<const char*>(file);
+      auto it = std::find_if(out.begin(), out.end(),
+                             [&](const Fallback& f) { return f.file.path == path && f.file.index == index; });
+      if (it == out.end()) it = out.insert(out.end(), Fallback{{path, index}, {}});
+      it->ranges.push_back(static_cast<ImWchar>(c));
+      it->ranges.push_back(static_cast<ImWchar>(c));
+      break;
+    }
+  }
+  for (Fallback& f : out) f.ranges.push_back(0);
+  if (sorted) FcFontSetDestroy(sorted);
+  if (pattern) FcPatternDestroy(pattern);
+  return out;
 }
 
 // The labels, headings and file names of the panels.
@@ -354,10 +402,12 @@ const ImWchar* emoji_glyphs() {
   return list.data();
 }
 
-void configure_fonts(ImGuiIO& io) {
+void configure_fonts(ImGuiIO& io, const std::set<char32_t>& extra) {
   ImFontAtlas& atlas = *io.Fonts;
   atlas.Clear();
-  const FoundFonts found = find_fonts();
+  // Loading fontconfig's configuration is the slow part of a lookup.
+  const std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(), &FcConfigDestroy);
+  const FoundFonts found = find_fonts(config.get());
 
   struct Role {
     std::optional<FontFile> file;
@@ -365,22 +415,39 @@ void configure_fonts(ImGuiIO& io) {
     const ImWchar* ranges;
     bool monospace;
     bool editor;  // what users type shows in it: CJK and typed emoji too
+    bool extra;   // takes the characters wished for on screen
   };
   // Order matters: font(FontRole) finds them by position.
-  const Role roles[] = {{found.sans, kUiSize, ui_ranges(), false, false},
-                        {found.sans, kHeadingSize, ui_ranges(), false, false},
-                        {found.mono, kMonoSize, code_ranges(), true, true},
-                        {found.mono, kMonoSmallSize, digit_ranges(), true, false}};
+  const Role roles[] = {{found.sans, kUiSize, ui_ranges(), false, false, true},
+                        {found.sans, kHeadingSize, ui_ranges(), false, false, true},
+                        {found.mono, kMonoSize, code_ranges(), true, true, true},
+                        {found.mono, kMonoSmallSize, digit_ranges(), true, false, false}};
   // Glyph ranges must live until the atlas is built.
   const std::vector<ImWchar> cjk = cjk_ranges(atlas);
 
   std::optional<EmojiRasterizer> emoji;
   if (found.emoji) emoji.emplace(*found.emoji);
 
+  // Wished-for characters come in colour where the emoji font has them,
+  // else from the first text font of the family that has them.
+  std::vector<ImWchar> coloured_extra;
+  std::vector<char32_t> text_extra;
+  for (const char32_t c : extra) {
+    if (emoji && emoji->colored() && emoji->aspect(static_cast<ImWchar>(c)) > 0)
+      coloured_extra.push_back(static_cast<ImWchar>(c));
+    else
+      text_extra.push_back(c);
+  }
+  const std::vector<Fallback> mono_extra = find_fallbacks(config.get(), "monospace", text_extra);
+  const std::vector<Fallback> sans_extra = find_fallbacks(config.get(), "sans-serif", text_extra);
+
   std::vector<PendingEmoji> pending;
   for (const Role& role : roles) {
     ImFont* font = add_text_font(atlas, role.file, role.size, role.ranges);
     if (role.editor && found.cjk) merge_font(atlas, *found.cjk, role.size, cjk.data());
+    if (role.extra)
+      for (const Fallback& f : role.monospace ? mono_extra : sans_extra)
+        merge_font(atlas, f.file, role.size, f.ranges.data());
     if (!emoji) continue;
     if (!emoji->colored()) {
       // A monochrome emoji font rasterises like any other font.
@@ -391,6 +458,9 @@ void configure_fonts(ImGuiIO& io) {
     const int height = static_cast<int>(std::lround(role.size * 0.9f));
     std::vector<ImWchar> coloured(std::begin(kEmoji), std::end(kEmoji));
     if (role.editor) coloured.insert(coloured.end(), std::begin(kTypedEmoji), std::end(kTypedEmoji));
+    if (role.extra) coloured.insert(coloured.end(), coloured_extra.begin(), coloured_extra.end());
+    std::sort(coloured.begin(), coloured.end());
+    coloured.erase(std::unique(coloured.begin(), coloured.end()), coloured.end());
     for (const ImWchar c : coloured) {
       if (is_zero_width(c)) {
         pending.push_back({atlas.AddCustomRectFontGlyph(font, c, 1, 1, 0.0f), font, c, 1, 1, {}});
@@ -443,6 +513,12 @@ void configure_fonts(ImGuiIO& io) {
     if (roles[i].monospace) fit_to_grid(*atlas.Fonts[static_cast<int>(i)]);
   for (ImFont* f : atlas.Fonts) f->BuildLookupTable();
   io.FontDefault = atlas.Fonts.empty() ? nullptr : atlas.Fonts[0];
+}
+
+void want_glyphs(std::string_view text, const ImFont* font) {
+  auto* wishes = static_cast<GlyphWishes*>(ImGui::GetIO().UserData);
+  if (!wishes || !font) return;
+  wishes->note(text, [font](char32_t c) { return font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr; });
 }
 
 ImFont* font(FontRole role) {

@@ -28,6 +28,7 @@ void draw_output_panel(MyApp& app) {
   ImGui::BeginChild("terminal_output_scroll", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
   ImGui::PushFont(font(FontRole::Mono));
   if (changed) {
+    want_glyphs(log, font(FontRole::Mono));
     const ImVec2 text = ImGui::CalcTextSize(log.data(), log.data() + log.size());
     view.text_width = text.x;
     view.text_height = text.y;

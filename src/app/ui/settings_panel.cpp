@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/my_app.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/panels.hpp"
 #include "app/ui/visuals.hpp"
 
@@ -25,6 +26,7 @@ void draw_settings_panel(MyApp& app) {
   for (const auto& [name, value] : settings_rows(app.settings)) {
     ImGui::TextDisabled("%s", name.c_str());
     ImGui::Indent();
+    want_glyphs(value, ImGui::GetFont());
     ImGui::TextUnformatted(value.empty() ? "(not set)" : value.c_str());
     ImGui::Unindent();
   }

@@ -1,7 +1,6 @@
 #include <imgui.h>
 
 #include <cmath>
-#include <mutex>
 
 #include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
@@ -30,9 +29,16 @@ void pointer_blink(const GuiContextHandle& ctx) {
 }  // namespace
 
 void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
-  // The atlas may only change outside the toolkit's frame.
-  static std::once_flag fonts_once;
-  std::call_once(fonts_once, [] { ui::configure_fonts(ImGui::GetIO()); });
+  // The atlas may only change outside the toolkit's frame: it is built
+  // before the first one, and again when the last one drew characters it
+  // lacked. (Contexts that share one atlas build it once.)
+  ImGuiIO& io = ImGui::GetIO();
+  io.UserData = &glyph_wishes;
+  const bool built = io.Fonts->IsBuilt();
+  if (glyph_wishes.take_fresh() || !built) {
+    ui::configure_fonts(io, glyph_wishes.all());
+    if (built && frame.reload_font_texture) frame.reload_font_texture();
+  }
   if (frame.begin_backend_frame) frame.begin_backend_frame();
   ImGui::NewFrame();
 
@@ -82,6 +88,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   draw_gpio_window(*this, ctx);
 
   ImGui::Render();
+  if (glyph_wishes.fresh()) ctx->request_repaint();
 }
 
 }  // namespace oak

@@ -7,6 +7,7 @@
 namespace oak::ui {
 
 void label(const char* text) {
+  want_glyphs(text, ImGui::GetFont());
   ImGui::TextUnformatted(text);
   // Text has no id of its own; give the test hooks one made from the text.
   [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();

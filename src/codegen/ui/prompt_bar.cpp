@@ -30,6 +30,7 @@ void render_prompt_bar(MyApp& app, const GuiContextHandle& ctx) {
   std::string typed = escape ? app.prompt : std::string();
 
   ImGui::PushFont(ui::font(ui::FontRole::Mono));
+  ui::want_glyphs(app.prompt, ImGui::GetFont());
   ImGui::SetNextItemWidth(-FLT_MIN);
   ImGui::InputTextWithHint("##prompt", "Ask model to generate Rust code...", &app.prompt);
   ImGui::PopFont();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/my_app.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/panels.hpp"
 #include "app/ui/visuals.hpp"
 #include "codegen/ui/prompt_bar.hpp"
@@ -120,6 +121,7 @@ void draw_tab_strip(MyApp& app) {
     ImGui::BeginGroup();
     // The name is drawn as plain text: a file name may contain "##".
     const std::string label = tab_label(app.open_tabs[i].path);
+    oak::ui::want_glyphs(label, ImGui::GetFont());
     const ImVec2 text_size = ImGui::CalcTextSize(label.c_str(), label.c_str() + label.size(), false);
     // Where the selectable would put its own label: on the row's baseline.
     const ImVec2 text_pos(ImGui::GetCursorScreenPos().x,

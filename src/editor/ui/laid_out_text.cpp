@@ -73,6 +73,7 @@ LaidOutText highlight_layouter(HighlightLayouter* layouter, std::string_view tex
 
 void draw_line(ImDrawList& dl, const LaidOutText& lt, std::size_t index, std::string_view line,
                ImVec2 origin) {
+  oak::ui::want_glyphs(line, lt.font);
   int column = 0;
   std::size_t i = 0;
   if (!lt.lines || index >= lt.lines->size()) {

@@ -128,10 +128,15 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
   ImGui_ImplOpenGL3_Init("#version 150");
 
   ctx->set_waker([] { glfwPostEmptyEvent(); });
-  const FrameHandle frame{[] {
+  FrameHandle frame;
+  frame.begin_backend_frame = [] {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
-  }};
+  };
+  frame.reload_font_texture = [] {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  };
 
   while (!glfwWindowShouldClose(window)) {
     if (state.frames_due <= 0 && !ctx->take_repaint_request()) {

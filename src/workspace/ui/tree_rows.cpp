@@ -2,6 +2,8 @@
 
 #include <imgui_internal.h>
 
+#include "app/ui/fonts.hpp"
+
 namespace oak::workspace::ui {
 
 bool literal_button(const std::string& text) {
@@ -11,6 +13,7 @@ bool literal_button(const std::string& text) {
   const ImGuiStyle& style = g.Style;
   const char* begin = text.data();
   const char* end = begin + text.size();
+  oak::ui::want_glyphs(text, ImGui::GetFont());
   const ImGuiID id = window->GetID(begin, end);
   const ImVec2 text_size = ImGui::CalcTextSize(begin, end, false);
   const ImVec2 size(text_size.x + style.FramePadding.x * 2.0f, text_size.y + style.FramePadding.y * 2.0f);
@@ -36,6 +39,7 @@ bool literal_header(const std::string& text) {
   if (window->SkipItems) return false;
   const char* begin = text.data();
   const char* end = begin + text.size();
+  oak::ui::want_glyphs(text, ImGui::GetFont());
   return ImGui::TreeNodeBehavior(window->GetID(begin, end),
                                  ImGuiTreeNodeFlags_Framed | ImGuiTreeNodeFlags_NoAutoOpenOnLog, begin, end);
 }
