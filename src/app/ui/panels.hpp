@@ -23,6 +23,10 @@ void heading(const char* text);
 // Plain text that headless tests can find by its text.
 void label(const char* text);
 
+// A one-line text field bound to `text`, whose characters the fonts are
+// asked for.
+bool text_field(const char* id, std::string& text);
+
 // Call inside a menu or context menu: Escape closes it, as in any desktop
 // program (the toolkit does so only with keyboard navigation, which the
 // editor cannot share).

@@ -1,5 +1,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 #include "app/ui/fonts.hpp"
 #include "app/ui/panels.hpp"
@@ -16,6 +17,11 @@ void label(const char* text) {
 
 void close_popup_on_escape() {
   if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+}
+
+bool text_field(const char* id, std::string& text) {
+  want_glyphs(text, ImGui::GetFont());
+  return ImGui::InputText(id, &text);
 }
 
 void heading(const char* text) {

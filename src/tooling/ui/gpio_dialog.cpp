@@ -1,7 +1,6 @@
 #include "tooling/ui/gpio_dialog.hpp"
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include "app/my_app.hpp"
 #include "app/ui/panels.hpp"
@@ -23,10 +22,10 @@ void draw_gpio_window(MyApp& app, const GuiContextHandle& ctx) {
 void draw_gpio_dialog(MyApp& app, const GuiContextHandle& ctx) {
   ui::label("Enter Project Name:");
   ImGui::SetNextItemWidth(280);
-  ImGui::InputText("##gpio_project_name", &app.gpio_project_name);
+  ui::text_field("##gpio_project_name", app.gpio_project_name);
   ui::label("Enter Pin Value (e.g., pin13):");
   ImGui::SetNextItemWidth(280);
-  ImGui::InputText("##gpio_pin", &app.gpio_pin);
+  ui::text_field("##gpio_pin", app.gpio_pin);
   if (ImGui::Button("✅ OK")) {
     start_gpio_generation(app, ctx);
     app.show_gpio_dialog = false;

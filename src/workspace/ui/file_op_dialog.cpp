@@ -1,7 +1,6 @@
 // The "File Operation" window: a name for the pending new file, new folder
 // or rename, carried out on "OK".
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <string>
 #include <system_error>
@@ -37,7 +36,7 @@ void MyApp::handle_file_ops(const GuiContextHandle& /*ctx*/) {
                      ImGuiWindowFlags_NoSavedSettings);
     ui::label(("Target: " + path_display(*state.target)).c_str());
     ImGui::SetNextItemWidth(320.0f);
-    ImGui::InputText("##name", &state.input);
+    ui::text_field("##name", state.input);
     const bool ok = ImGui::Button("OK");
     ImGui::SameLine();
     const bool cancel = ImGui::Button("Cancel");
