@@ -1,22 +1,18 @@
 #include "app/ui/fonts.hpp"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <imgui_freetype.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/glyph_wishes.hpp"
+#include "app/ui/emoji_rasterizer.hpp"
+#include "app/ui/font_files.hpp"
 #include "editor/text_nav.hpp"
 
 namespace oak::ui {
@@ -52,115 +48,6 @@ constexpr ImWchar kTypedEmoji[] = {
 };
 
 bool is_zero_width(ImWchar c) { return c == 0x200D || c == 0xFE0F; }
-
-struct FontFile {
-  std::string path;
-  int index = 0;
-};
-
-enum class Colour { any, wanted };
-
-// The best font for the pattern that really has the character we need
-// (fontconfig's best match alone may lack it), with colour glyphs if asked.
-std::optional<FontFile> find_font(FcConfig* config, const char* pattern_text, FcChar32 must_have,
-                                  Colour colour = Colour::any) {
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text));
-  if (!pattern) return std::nullopt;
-  FcCharSet* chars = FcCharSetCreate();
-  FcCharSetAddChar(chars, must_have);
-  FcPatternAddCharSet(pattern, FC_CHARSET, chars);
-  if (colour == Colour::wanted) FcPatternAddBool(pattern, FC_COLOR, FcTrue);
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
-  std::optional<FontFile> found;
-  for (int i = 0; sorted && i < sorted->nfont && !found; ++i) {
-    FcPattern* font = sorted->fonts[i];
-    FcChar8* file = nullptr;
-    FcCharSet* font_chars = nullptr;
-    FcBool is_colour = FcFalse;
-    FcPatternGetBool(font, FC_COLOR, 0, &is_colour);
-    if (colour == Colour::wanted && is_colour != FcTrue) continue;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
-        FcPatternGetCharSet(font, FC_CHARSET, 0, &font_chars) != FcResultMatch ||
-        !FcCharSetHasChar(font_chars, must_have))
-      continue;
-    int index = 0;
-    FcPatternGetInteger(font, FC_INDEX, 0, &index);
-    found = FontFile{reinterpret_cast<const char*>(file), index};
-  }
-  if (sorted) FcFontSetDestroy(sorted);
-  FcCharSetDestroy(chars);
-  FcPatternDestroy(pattern);
-  return found;
-}
-
-struct FoundFonts {
-  std::optional<FontFile> sans, mono, emoji;
-  // For the editor's font: CJK ideographs and kana.
-  std::optional<FontFile> cjk;
-};
-
-FoundFonts find_fonts(FcConfig* config) {
-  FoundFonts f;
-  if (!config) return f;
-  f.sans = find_font(config, "sans-serif", 'A');
-  f.mono = find_font(config, "monospace:spacing=mono", 'A');
-  if (!f.mono) f.mono = find_font(config, "monospace", 'A');
-  f.emoji = find_font(config, "emoji", 0x1F4C1, Colour::wanted);
-  if (!f.emoji) f.emoji = find_font(config, "emoji", 0x1F4C1);
-  f.cjk = find_font(config, "monospace:lang=zh-cn", 0x4E2D);
-  return f;
-}
-
-// A font to merge and the characters to take from it (zero-terminated
-// ranges, as the atlas wants them).
-struct Fallback {
-  FontFile file;
-  std::vector<ImWchar> ranges;
-};
-
-// For each character, the first font in fontconfig's order for `family`
-// that has it as an outline glyph (the atlas cannot scale colour bitmaps).
-std::vector<Fallback> find_fallbacks(FcConfig* config, const char* family, const std::vector<char32_t>& chars) {
-  std::vector<Fallback> out;
-  if (chars.empty() || !config) return out;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-  FcFontSet* sorted = nullptr;
-  if (pattern) {
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
-  }
-  for (const char32_t c : chars) {
-    for (int i = 0; sorted && i < sorted->nfont; ++i) {
-      FcPattern* font = sorted->fonts[i];
-      FcChar8* file = nullptr;
-      FcCharSet* font_chars = nullptr;
-      FcBool is_colour = FcFalse;
-      FcPatternGetBool(font, FC_COLOR, 0, &is_colour);
-      if (is_colour == FcTrue || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
-          FcPatternGetCharSet(font, FC_CHARSET, 0, &font_chars) != FcResultMatch ||
-          !FcCharSetHasChar(font_chars, c))
-        continue;
-      int index = 0;
-      FcPatternGetInteger(font, FC_INDEX, 0, &index);
-      const std::string path = reinterpret_cast<const char*>(file);
-      auto it = std::find_if(out.begin(), out.end(),
-                             [&](const Fallback& f) { return f.file.path == path && f.file.index == index; });
-      if (it == out.end()) it = out.insert(out.end(), Fallback{{path, index}, {}});
-      it->ranges.push_back(static_cast<ImWchar>(c));
-      it->ranges.push_back(static_cast<ImWchar>(c));
-      break;
-    }
-  }
-  for (Fallback& f : out) f.ranges.push_back(0);
-  if (sorted) FcFontSetDestroy(sorted);
-  if (pattern) FcPatternDestroy(pattern);
-  return out;
-}
 
 // The labels, headings and file names of the panels.
 const ImWchar* ui_ranges() {
@@ -221,118 +108,6 @@ std::vector<ImWchar> cjk_ranges(ImFontAtlas& atlas) {
   out.push_back(0);
   return out;
 }
-
-// A colour emoji picture, scaled into a custom atlas rectangle.
-struct EmojiBitmap {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;  // straight alpha
-};
-
-class EmojiRasterizer {
- public:
-  explicit EmojiRasterizer(const FontFile& file) {
-    if (FT_Init_FreeType(&library_) != 0) return;
-    if (FT_New_Face(library_, file.path.c_str(), file.index, &face_) != 0) return;
-    if (FT_HAS_FIXED_SIZES(face_) && FT_HAS_COLOR(face_)) {
-      // Bitmap-only colour fonts come in one fixed size; pick the largest.
-      int best = 0;
-      for (int i = 1; i < face_->num_fixed_sizes; ++i)
-        if (face_->available_sizes[i].height > face_->available_sizes[best].height) best = i;
-      colored_ = FT_Select_Size(face_, best) == 0;
-    }
-  }
-  ~EmojiRasterizer() {
-    if (face_) FT_Done_Face(face_);
-    if (library_) FT_Done_FreeType(library_);
-  }
-  EmojiRasterizer(const EmojiRasterizer&) = delete;
-  EmojiRasterizer& operator=(const EmojiRasterizer&) = delete;
-
-  bool colored() const { return colored_; }
-
-  // Aspect ratio (width / height) of the glyph, 0 when the font lacks it.
-  // Only the metrics are read: decoding the picture is left to render().
-  float aspect(ImWchar c) {
-    if (!face_) return 0.0f;
-    const FT_UInt index = FT_Get_Char_Index(face_, c);
-    if (index == 0 || FT_Load_Glyph(face_, index, FT_LOAD_COLOR | FT_LOAD_BITMAP_METRICS_ONLY) != 0) return 0.0f;
-    const FT_Glyph_Metrics& m = face_->glyph->metrics;
-    return m.height > 0 ? static_cast<float>(m.width) / static_cast<float>(m.height) : 0.0f;
-  }
-
-  EmojiBitmap render(ImWchar c, int width, int height) {
-    EmojiBitmap out;
-    const Picture* pic = picture(c);
-    if (!pic || width <= 0 || height <= 0) return out;
-    out.width = width;
-    out.height = height;
-    out.rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    const float sx = static_cast<float>(pic->width) / width;
-    const float sy = static_cast<float>(pic->height) / height;
-    // Box filter over premultiplied pixels (FreeType's BGRA is premultiplied).
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const int x0 = static_cast<int>(x * sx), x1 = std::max(x0 + 1, static_cast<int>((x + 1) * sx));
-        const int y0 = static_cast<int>(y * sy), y1 = std::max(y0 + 1, static_cast<int>((y + 1) * sy));
-        double b = 0, g = 0, r = 0, a = 0;
-        int n = 0;
-        for (int yy = y0; yy < std::min(y1, pic->height); ++yy) {
-          const unsigned char* row = &pic->bgra[static_cast<std::size_t>(yy) * pic->width * 4];
-          for (int xx = x0; xx < std::min(x1, pic->width); ++xx) {
-            b += row[xx * 4 + 0];
-            g += row[xx * 4 + 1];
-            r += row[xx * 4 + 2];
-            a += row[xx * 4 + 3];
-            ++n;
-          }
-        }
-        if (n == 0 || a == 0) continue;
-        unsigned char* px = &out.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-        px[0] = static_cast<unsigned char>(std::min(255.0, r * 255.0 / a));
-        px[1] = static_cast<unsigned char>(std::min(255.0, g * 255.0 / a));
-        px[2] = static_cast<unsigned char>(std::min(255.0, b * 255.0 / a));
-        px[3] = static_cast<unsigned char>(a / n);
-      }
-    }
-    return out;
-  }
-
- private:
-  // A glyph's full-size colour bitmap, tightly packed.
-  struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> bgra;
-  };
-
-  // Decoding a colour glyph is the slow part, so each is decoded once and
-  // then scaled for every font size that shows it.
-  const Picture* picture(ImWchar c) {
-    auto [it, inserted] = pictures_.try_emplace(c);
-    if (inserted) it->second = load(c);
-    return it->second ? &*it->second : nullptr;
-  }
-
-  std::optional<Picture> load(ImWchar c) {
-    if (!face_) return std::nullopt;
-    const FT_UInt index = FT_Get_Char_Index(face_, c);
-    if (index == 0 || FT_Load_Glyph(face_, index, FT_LOAD_COLOR) != 0) return std::nullopt;
-    const FT_Bitmap& bm = face_->glyph->bitmap;
-    if (bm.pixel_mode != FT_PIXEL_MODE_BGRA || bm.width == 0 || bm.rows == 0) return std::nullopt;
-    Picture pic;
-    pic.width = static_cast<int>(bm.width);
-    pic.height = static_cast<int>(bm.rows);
-    pic.bgra.resize(static_cast<std::size_t>(pic.width) * pic.height * 4);
-    for (int y = 0; y < pic.height; ++y)
-      std::copy_n(bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch, pic.width * 4,
-                  &pic.bgra[static_cast<std::size_t>(y) * pic.width * 4]);
-    return pic;
-  }
-
-  FT_Library library_ = nullptr;
-  FT_Face face_ = nullptr;
-  bool colored_ = false;
-  std::map<ImWchar, std::optional<Picture>> pictures_;
-};
 
 struct PendingEmoji {
   int rect = -1;
@@ -405,8 +180,7 @@ const ImWchar* emoji_glyphs() {
 void configure_fonts(ImGuiIO& io, const std::set<char32_t>& extra) {
   ImFontAtlas& atlas = *io.Fonts;
   atlas.Clear();
-  // Loading fontconfig's configuration is the slow part of a lookup.
-  const std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(), &FcConfigDestroy);
+  const FontConfig config = load_font_config();
   const FoundFonts found = find_fonts(config.get());
 
   struct Role {
