@@ -30,7 +30,8 @@ class GlyphWishes {
       }
       const Utf8Char c = decode_utf8(utf8, i);
       i += c.len;
-      if (worth_wishing(c.cp) && !wished_.contains(c.cp) && !has_glyph(c.cp)) add(c.cp);
+      // The font is asked first: it answers from a table, and usually yes.
+      if (worth_wishing(c.cp) && !has_glyph(c.cp) && !wished_.contains(c.cp)) add(c.cp);
     }
   }
 
