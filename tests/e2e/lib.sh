@@ -30,30 +30,41 @@ screenshot() {
   rm -f "$ARTIFACTS/$1.ppm"
 }
 
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds;
+# fails (status 1) when it has not within SECONDS.
+wait_for() {
+  local tries=$(($1 * 10))
+  shift
+  for _ in $(seq 1 "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+has_ended() { ! kill -0 "$1" 2>/dev/null; }
+
 # close_and_wait PID [STDERR_FILE]: closes the OAKBENCH window the way a
 # window manager would and expects PID to end with status 0 soon after.
 close_and_wait() {
   local pid=$1 errors=${2:-/dev/null}
   "$X11_TOOL" close OAKBENCH
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "the program did not exit after its window was closed"; }
+  wait_for 10 has_ended "$pid" || { kill "$pid"; fail "the program did not exit after its window was closed"; }
   wait "$pid" || fail "exit status $? after closing the window ($(cat "$errors"))"
+}
+
+# Whether the menu bar shows yet, judged from a screenshot in $1.
+menu_bar_drawn() {
+  "$X11_TOOL" shot "$1" || fail "screenshot"
+  local brightness
+  brightness=$(pamcut 0 0 300 24 "$1" | pamsumm -mean -brief)
+  (( ${brightness%.*} > 30 ))
 }
 
 # The window is black until its first frame (fonts first) is drawn: waits
 # until the menu bar shows. Uses $1 as a scratch file.
 wait_until_drawn() {
-  local probe=$1 brightness=0
-  for _ in $(seq 1 300); do
-    "$X11_TOOL" shot "$probe" || fail "screenshot"
-    brightness=$(pamcut 0 0 300 24 "$probe" | pamsumm -mean -brief)
-    (( ${brightness%.*} > 30 )) && return 0
-    sleep 0.1
-  done
-  fail "the window showed no menu bar"
+  wait_for 30 menu_bar_drawn "$1" || fail "the window showed no menu bar"
 }
 
 fail() {

@@ -29,11 +29,7 @@ wait_until_drawn "$work/shot.ppm"
 "$X11_TOOL" click 600 93 || fail "click"
 "$X11_TOOL" type "Blink an LED on the board" || fail "type"
 "$X11_TOOL" key Return || fail "key"
-for _ in $(seq 1 100); do
-  grep -q 'riscv_rt::entry' "$work/project/src/main.rs" && break
-  sleep 0.1
-done
-grep -q 'riscv_rt::entry' "$work/project/src/main.rs" || fail "src/main.rs was not replaced: $(cat "$work/project/src/main.rs")"
+wait_for 10 grep -q 'riscv_rt::entry' "$work/project/src/main.rs" || fail "src/main.rs was not replaced: $(cat "$work/project/src/main.rs")"
 grep -q '```' "$work/project/src/main.rs" && fail "the fence reached src/main.rs"
 grep -q 'Demo answer from the OAKBENCH example server' "$work/stdout" ||
   fail "the answer was not printed on standard output"

@@ -66,11 +66,7 @@ chmod +x "$work/bin/rustfmt" "$work/bin/cargo"
 "$SERVER" --answer-file "$work/answer.txt" --port 0 --port-file "$work/port" --piece-size 16 \
   --piece-delay-ms 20 --record "$work/prompts.jsonl" >/dev/null 2>&1 &
 server_pid=$!
-for _ in $(seq 1 100); do
-  [[ -s "$work/port" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/port" ]] || fail "the model server did not start"
+wait_for 10 test -s "$work/port" || fail "the model server did not start"
 
 start_xvfb
 trap cleanup EXIT
@@ -94,11 +90,8 @@ step() {
 step click 600 93
 step type "Print a greeting"
 step key Return
-for _ in $(seq 1 100); do
-  [[ "$(cat "$project/src/main.rs" 2>/dev/null)" == "$code" ]] && break
-  sleep 0.1
-done
-[[ "$(cat "$project/src/main.rs" 2>/dev/null)" == "$code" ]] ||
+holds_code() { [[ "$(cat "$project/src/main.rs" 2>/dev/null)" == "$code" ]]; }
+wait_for 10 holds_code ||
   fail "src/main.rs does not hold the code: $(cat "$project/src/main.rs" 2>&1)"
 grep -q 'Print a greeting' "$work/prompts.jsonl" || fail "the server got: $(cat "$work/prompts.jsonl")"
 grep -q 'It prints a greeting.' "$work/stdout" || fail "the answer was not printed on standard output"
@@ -116,10 +109,7 @@ step click 92 131
 screenshot cycle_4_opened
 
 step key ctrl+s
-for _ in $(seq 1 50); do
-  [[ -e "$project/memory.x" ]] && break
-  sleep 0.1
-done
+wait_for 5 test -e "$project/memory.x" || true  # the checks below say what is missing
 [[ "$(cat "$project/src/main.rs")" == "$formatted" ]] ||
   fail "src/main.rs after saving: $(cat "$project/src/main.rs")"
 [[ "$(cat "$work/rustfmt.stdin" 2>/dev/null)" == "$code" ]] || fail "rustfmt was not given the tab's text"
@@ -133,11 +123,7 @@ screenshot cycle_5_saved
 step click 163 12
 screenshot cycle_6_run_menu
 step click 226 62
-for _ in $(seq 1 100); do
-  [[ -s "$work/cargo.cwd" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/cargo.cwd" ]] || fail "Build & Run did not run cargo"
+wait_for 10 test -s "$work/cargo.cwd" || fail "Build & Run did not run cargo"
 [[ "$(cat "$work/cargo.args")" == "run" ]] || fail "cargo was run with: $(cat "$work/cargo.args")"
 [[ "$(cat "$work/cargo.cwd")" == "$(cd "$project" && pwd -P)" ]] || fail "cargo ran in $(cat "$work/cargo.cwd")"
 sleep 1
@@ -166,11 +152,7 @@ app_pid=$!
 wait_until_drawn "$work/probe.ppm"
 step click 163 12
 step click 226 62
-for _ in $(seq 1 1800); do
-  [[ -e "$host/ran.txt" ]] && break
-  sleep 0.1
-done
-[[ -e "$host/ran.txt" ]] || fail "the real cargo did not build and run the host project"
+wait_for 180 test -e "$host/ran.txt" || fail "the real cargo did not build and run the host project"
 sleep 1
 screenshot cycle_8_real_cargo
 close_and_wait "$app_pid" "$work/stderr"
