@@ -1,0 +1,195 @@
+#include "workspace/file_history.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+#include "util/file_io.hpp"
+#include "util/text.hpp"
+
+namespace oak::workspace {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps folder names well below the 255 bytes file systems allow; the hash
+// alone tells files apart.
+constexpr std::size_t kMaxNameBytes = 100;
+
+constexpr std::string_view kPathFile = "path";
+
+struct Version {
+  std::uint64_t number;
+  fs::path path;
+};
+
+Error failure(std::string_view what, const fs::path& p, const std::string& reason, std::error_code ec = {}) {
+  return Error{std::string(what) + " " + path_display(p) + ": " + reason, ec};
+}
+
+std::uint64_t fnv1a_64(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+// Only characters that need no quoting in a shell or a file manager.
+std::string sanitised(std::string name) {
+  if (name.size() > kMaxNameBytes) name.resize(kMaxNameBytes);
+  for (char& c : name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '_' || c == '-';
+    if (!plain) c = '_';
+  }
+  return name;
+}
+
+std::string version_name(std::uint64_t number) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%06llu", static_cast<unsigned long long>(number));
+  return buf;
+}
+
+// The absolute path with links resolved, so every spelling of a file gives the same one.
+Result<fs::path> identity_of(const fs::path& file) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(file, ec);
+  if (ec) return failure("could not resolve", file, ec.message(), ec);
+  fs::path canonical = fs::weakly_canonical(absolute, ec);
+  if (ec) return failure("could not resolve", absolute, ec.message(), ec);
+  return canonical;
+}
+
+fs::path folder_in(const fs::path& root, const fs::path& identity) {
+  char hash[24];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a_64(identity.native())));
+  return root / (sanitised(identity.filename().string()) + "-" + hash);
+}
+
+// The folder's versions by ascending number; none when the folder is missing.
+Result<std::vector<Version>> list_versions(const fs::path& folder) {
+  std::vector<Version> found;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec == std::errc::no_such_file_or_directory) return found;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    // The `path` file and the temporary file of an interrupted write are no versions.
+    const std::string name = it->path().filename().string();
+    const char* const end = name.data() + name.size();
+    std::uint64_t number = 0;
+    const auto [stop, parse_ec] = std::from_chars(name.data(), end, number);
+    if (name.empty() || parse_ec != std::errc() || stop != end) continue;
+    found.push_back({number, it->path()});
+  }
+  if (ec) return failure("could not list", folder, ec.message(), ec);
+  std::sort(found.begin(), found.end(), [](const Version& a, const Version& b) { return a.number < b.number; });
+  return found;
+}
+
+Result<std::string> read_version(const fs::path& path) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return failure("could not read", path, bytes.error().message, bytes.error().code);
+  return bytes;
+}
+
+}  // namespace
+
+FileHistory::FileHistory(fs::path root) : root_(std::move(root)) {}
+
+Result<fs::path> FileHistory::folder_for(const fs::path& file) const {
+  auto identity = identity_of(file);
+  if (!identity) return identity.error();
+  return folder_in(root_, *identity);
+}
+
+Status FileHistory::record(const fs::path& file, std::string_view content) {
+  auto identity = identity_of(file);
+  if (!identity) return identity.error();
+  const fs::path folder = folder_in(root_, *identity);
+  auto kept = list_versions(folder);
+  if (!kept) return kept.error();
+  if (!kept->empty()) {
+    auto newest = read_version(kept->back().path);
+    if (!newest) return newest.error();
+    if (*newest == content) return Ok{};
+  }
+
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return failure("could not create", folder, ec.message(), ec);
+  // The folder's name already settles whose history it is; the file only tells a human.
+  const fs::path path_file = folder / kPathFile;
+  if (!fs::exists(path_file, ec)) {
+    if (auto written = write_file_atomically(path_file, identity->native() + "\n"); !written)
+      return failure("could not write", path_file, written.error().message, written.error().code);
+  }
+
+  const std::uint64_t next = kept->empty() ? 1 : kept->back().number + 1;
+  const fs::path version = folder / version_name(next);
+  if (auto written = write_file_atomically(version, content); !written)
+    return failure("could not write", version, written.error().message, written.error().code);
+  kept->push_back({next, version});
+
+  // Pruned only once the new version is safe, so a failure never costs history.
+  for (std::size_t i = 0; i + kMaxVersions < kept->size(); ++i) {
+    fs::remove((*kept)[i].path, ec);
+    if (ec) return failure("could not remove", (*kept)[i].path, ec.message(), ec);
+  }
+  return Ok{};
+}
+
+Result<std::vector<std::string>> FileHistory::versions(const fs::path& file) const {
+  auto folder = folder_for(file);
+  if (!folder) return folder.error();
+  auto kept = list_versions(*folder);
+  if (!kept) return kept.error();
+  std::vector<std::string> contents;
+  for (const Version& v : *kept) {
+    auto bytes = read_version(v.path);
+    if (!bytes) return bytes.error();
+    contents.push_back(std::move(bytes).value());
+  }
+  return contents;
+}
+
+Result<RestoreOutcome> FileHistory::restore_previous(const fs::path& file) {
+  std::string current;
+  std::error_code ec;
+  const bool present = fs::exists(file, ec);
+  if (ec) return failure("could not read", file, ec.message(), ec);
+  if (present) {
+    auto bytes = read_whole_file(file);
+    if (!bytes) return failure("could not read", file, bytes.error().message, bytes.error().code);
+    current = std::move(bytes).value();
+  }
+
+  auto kept = versions(file);
+  if (!kept) return kept.error();
+  // Kept first, so that this restore can itself be walked back.
+  if (std::find(kept->begin(), kept->end(), current) == kept->end()) {
+    if (auto recorded = record(file, current); !recorded) return recorded.error();
+    kept = versions(file);
+    if (!kept) return kept.error();
+  }
+
+  // The newest copy of the current content marks how far back the walk has come.
+  const std::vector<std::string>& v = *kept;
+  std::size_t at = v.size();
+  while (at > 0 && v[at - 1] != current) --at;
+  const std::string* previous = nullptr;
+  for (std::size_t i = at > 0 ? at - 1 : 0; i > 0 && !previous; --i)
+    if (v[i - 1] != current) previous = &v[i - 1];
+  if (!previous) return Error{"no earlier version of " + path_display(file.filename()) + " is kept"};
+
+  if (auto written = write_file_atomically(file, *previous); !written)
+    return failure("could not write", file, written.error().message, written.error().code);
+  return RestoreOutcome{*previous};
+}
+
+}  // namespace oak::workspace

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace oak::workspace {
+
+struct RestoreOutcome {
+  std::string restored;  // the content now in the file
+};
+
+// Earlier contents of files that generated code replaces, so that they can
+// be put back. Each file has a folder of its own under the root, named after
+// the file and a hash of its path, holding a text file `path` (the file's
+// path, for a human who looks) and the versions as 000001, 000002, ...; a
+// new version takes the number after the highest present, so numbers never
+// go back, not even after the oldest were pruned.
+//
+// A file is known by its absolute path with links resolved, so two
+// spellings of one file share one history.
+//
+// One FileHistory is used from one thread at a time (callers run it on a
+// worker); nothing inside locks.
+class FileHistory {
+ public:
+  // Versions kept per file; the oldest go first.
+  static constexpr std::size_t kMaxVersions = 20;
+
+  // `root` is e.g. state_directory(env) / "history"; nothing is created
+  // until a version is recorded.
+  explicit FileHistory(std::filesystem::path root);
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // The folder that holds `file`'s history, whether or not any exists yet.
+  Result<std::filesystem::path> folder_for(const std::filesystem::path& file) const;
+
+  // Keeps `content` as the newest version of `file`, unless it is byte-equal
+  // to the newest version already kept.
+  Status record(const std::filesystem::path& file, std::string_view content);
+
+  // The kept contents of `file`, oldest first; empty when it has no history.
+  Result<std::vector<std::string>> versions(const std::filesystem::path& file) const;
+
+  // Puts back what `file` held before its current content, one step further
+  // back per call. The current content (empty for a missing file, which the
+  // restore recreates) is recorded first when it is not kept yet, so the
+  // restore can itself be walked back. The version put back is the nearest
+  // one older than the newest copy of the current content that differs from
+  // it. When there is none, gives the error "no earlier version of <file
+  // name> is kept" and leaves the file alone.
+  Result<RestoreOutcome> restore_previous(const std::filesystem::path& file);
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace oak::workspace

@@ -1,0 +1,249 @@
+#include "workspace/file_history.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+
+namespace oak::workspace {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using oak::testing::read_file;
+using oak::testing::TempDir;
+using oak::testing::write_file;
+using Contents = std::vector<std::string>;
+
+Contents kept_by(const FileHistory& history, const fs::path& file) {
+  auto versions = history.versions(file);
+  EXPECT_TRUE(versions.ok()) << versions.error().message;
+  return versions.ok() ? *versions : Contents{};
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string numbered(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%06d", n);
+  return buf;
+}
+
+class FileHistoryTest : public ::testing::Test {
+ protected:
+  Contents kept(const fs::path& f) const { return kept_by(history, f); }
+
+  struct Step {
+    std::string restored;
+    Contents kept_after;
+  };
+
+  void restore_steps(const std::vector<Step>& steps) {
+    for (const auto& s : steps) {
+      SCOPED_TRACE("restoring " + s.restored);
+      const auto outcome = history.restore_previous(file);
+      ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+      EXPECT_EQ(outcome->restored, s.restored);
+      EXPECT_EQ(read_file(file), s.restored);
+      EXPECT_EQ(kept(file), s.kept_after);
+    }
+  }
+
+  TempDir dir;
+  fs::path file = dir / "project/src/main.rs";
+  FileHistory history{dir / "state/history"};
+};
+
+TEST_F(FileHistoryTest, RestoreWalksBackOneStepPerCallAndCanItselfBeWalkedBack) {
+  ASSERT_TRUE(history.record(file, "A").ok());
+  ASSERT_TRUE(history.record(file, "B").ok());
+  write_file(file, "C");
+  restore_steps({{"B", {"A", "B", "C"}}, {"A", {"A", "B", "C"}}});
+
+  const auto none = history.restore_previous(file);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().message, "no earlier version of main.rs is kept");
+  EXPECT_EQ(read_file(file), "A");
+
+  // Generated code keeps what it replaces, then writes its own.
+  ASSERT_TRUE(history.record(file, "A").ok());
+  write_file(file, "D");
+  const Contents all{"A", "B", "C", "A", "D"};
+  restore_steps({{"A", all}, {"C", all}, {"B", all}});
+}
+
+TEST_F(FileHistoryTest, RestoreRecreatesAMissingFile) {
+  ASSERT_TRUE(history.record(file, "A").ok());
+  fs::create_directories(file.parent_path());
+  restore_steps({{"A", {"A", ""}}});
+}
+
+TEST_F(FileHistoryTest, KeepsTheNewestTwentyAndNumbersOnAfterPruning) {
+  ASSERT_EQ(FileHistory::kMaxVersions, 20u);
+  Contents recorded;
+  const auto record_up_to = [&](int last) {
+    for (int i = static_cast<int>(recorded.size()) + 1; i <= last; ++i) {
+      recorded.push_back("version " + std::to_string(i));
+      ASSERT_TRUE(history.record(file, recorded.back()).ok()) << i;
+    }
+  };
+  const auto names_from = [](int first) {
+    std::vector<std::string> names;
+    for (int n = first; n < first + 20; ++n) names.push_back(numbered(n));
+    names.push_back("path");
+    return names;
+  };
+  const auto folder = history.folder_for(file);
+  ASSERT_TRUE(folder.ok()) << folder.error().message;
+
+  record_up_to(25);
+  EXPECT_EQ(kept(file), Contents(recorded.end() - 20, recorded.end()));
+  EXPECT_EQ(names_in(*folder), names_from(6));
+
+  record_up_to(26);
+  EXPECT_EQ(kept(file), Contents(recorded.end() - 20, recorded.end()));
+  EXPECT_EQ(names_in(*folder), names_from(7));
+  EXPECT_EQ(read_file(*folder / "000026"), "version 26");
+}
+
+TEST_F(FileHistoryTest, ContentEqualToTheNewestVersionIsNotKeptTwice) {
+  using namespace std::string_literals;
+  const std::string a = "fn main() {}\0a"s, b = "fn main() {}\0b"s;  // equal up to the NUL
+  for (const auto& content : {a, a, b, b, a, ""s, ""s}) ASSERT_TRUE(history.record(file, content).ok());
+  EXPECT_EQ(kept(file), (Contents{a, b, a, ""}));
+}
+
+TEST_F(FileHistoryTest, EverySpellingOfOneFileSharesOneHistory) {
+  write_file(file, "");
+  fs::create_directory_symlink(dir / "project/src", dir / "linked");
+  fs::create_symlink(file, dir / "alias.rs");
+  testing::ScopedCwd cwd(dir / "project");
+  const fs::path spellings[] = {
+      file, "src/main.rs", "./src/../src/main.rs", dir / "project//src/./main.rs", dir / "linked/main.rs",
+      dir / "alias.rs",
+  };
+  Contents recorded;
+  for (const auto& s : spellings) {
+    recorded.push_back("via " + s.string());
+    ASSERT_TRUE(history.record(s, recorded.back()).ok()) << s;
+  }
+  for (const auto& s : spellings) EXPECT_EQ(kept(s), recorded) << s;
+
+  ASSERT_EQ(names_in(history.root()).size(), 1u);
+  const fs::path folder = history.root() / names_in(history.root()).front();
+  EXPECT_EQ(read_file(folder / "path"), fs::weakly_canonical(file).native() + "\n");
+}
+
+TEST_F(FileHistoryTest, SameNameInDifferentFoldersKeepsSeparateHistories) {
+  const fs::path other = dir / "other/src/main.rs";
+  EXPECT_THAT(kept(file), IsEmpty());
+  EXPECT_FALSE(fs::exists(history.root())) << "nothing is created before a version is recorded";
+
+  ASSERT_TRUE(history.record(file, "mine").ok());
+  ASSERT_TRUE(history.record(other, "theirs").ok());
+  EXPECT_EQ(kept(file), Contents{"mine"});
+  EXPECT_EQ(kept(other), Contents{"theirs"});
+  EXPECT_EQ(names_in(history.root()).size(), 2u);
+}
+
+TEST_F(FileHistoryTest, AFileNameOfTheLongestLengthStillGetsAHistory) {
+  const fs::path longest = dir / "project" / std::string(255, 'x');
+  ASSERT_TRUE(history.record(longest, "a").ok());
+  EXPECT_EQ(kept(longest), Contents{"a"});
+}
+
+TEST_F(FileHistoryTest, ReadOnlyHistoryFoldersMakeRecordAndRestoreFailWithTheSystemsReason) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
+  const fs::path fresh = dir / "project/src/lib.rs";
+  ASSERT_TRUE(history.record(file, "A").ok());
+  const auto folder = history.folder_for(file);
+  ASSERT_TRUE(folder.ok());
+
+  // A file without history needs a new folder under the root; one with history, a new file in its folder.
+  struct Case {
+    fs::path locked;
+    fs::path file;
+    Contents kept_before;
+  };
+  const Case cases[] = {{history.root(), fresh, {}}, {*folder, file, {"A"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::permissions(c.locked, fs::perms(0500));
+    const auto recorded = history.record(c.file, "B");
+    ASSERT_FALSE(recorded.ok());
+    EXPECT_THAT(recorded.error().message, HasSubstr("Permission denied"));
+    EXPECT_EQ(kept(c.file), c.kept_before);
+
+    write_file(c.file, "C");
+    const auto restored = history.restore_previous(c.file);
+    ASSERT_FALSE(restored.ok());
+    EXPECT_THAT(restored.error().message, HasSubstr("Permission denied"));
+    EXPECT_EQ(read_file(c.file), "C");
+    fs::permissions(c.locked, fs::perms(0700));
+  }
+}
+
+TEST(FileHistoryNothingEarlier, RestoreFailsAndLeavesTheFileAlone) {
+  struct Case {
+    Contents recorded;
+    std::optional<std::string> file_holds;  // none: the file is missing
+    Contents kept_after;
+  };
+  const Case cases[] = {
+      {{}, "X", {"X"}},
+      {{"X"}, "X", {"X"}},
+      {{}, std::nullopt, {""}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const fs::path file = dir / "main.rs";
+    FileHistory history(dir / "history");
+    for (const auto& content : c.recorded) ASSERT_TRUE(history.record(file, content).ok());
+    if (c.file_holds) write_file(file, *c.file_holds);
+    SCOPED_TRACE(c.file_holds.value_or("(missing)") + " after " + std::to_string(c.recorded.size()) + " versions");
+
+    const auto outcome = history.restore_previous(file);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().message, "no earlier version of main.rs is kept");
+    if (c.file_holds) {
+      EXPECT_EQ(read_file(file), *c.file_holds);
+    } else {
+      EXPECT_FALSE(fs::exists(file));
+    }
+    EXPECT_EQ(kept_by(history, file), c.kept_after);
+  }
+}
+
+TEST(FileHistoryFolder, IsTheSanitisedFileNameAndTheFnv1aHashOfThePath) {
+  const FileHistory history("/state/history");
+  const struct {
+    fs::path file;
+    std::string folder;
+  } cases[] = {
+      {"/oakbench-nowhere/src/main.rs", "main.rs-92e609b0b8e093e8"},
+      {"/oakbench-nowhere/my file (1).rs", "my_file__1_.rs-b0dbb9c68ef7e1ae"},
+      {"/oakbench-nowhere/grüße.rs", "gr____e.rs-151010233c7b34d5"},
+      {"/oakbench-nowhere/.env", ".env-12e1cd8a7cf0f6a4"},
+  };
+  for (const auto& c : cases) {
+    const auto folder = history.folder_for(c.file);
+    ASSERT_TRUE(folder.ok()) << folder.error().message;
+    EXPECT_EQ(*folder, fs::path("/state/history") / c.folder) << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace oak::workspace
