@@ -9,23 +9,40 @@
 #include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 namespace oak::testing {
 namespace {
 
 std::vector<std::string> server_arguments(const ModelServerOptions& options, const TempDir& dir) {
   std::vector<std::string> args = {"--port", "0", "--record", (dir / "prompts.jsonl").string(),
+                                   "--protocol", options.protocol,
                                    "--piece-size", std::to_string(options.piece_size),
                                    "--piece-delay-ms", std::to_string(options.piece_delay_ms),
                                    "--status", std::to_string(options.status)};
+  if (!options.models.empty()) {
+    std::string names;
+    for (const std::string& name : options.models) names += (names.empty() ? "" : ",") + name;
+    args.insert(args.end(), {"--models", names});
+  }
   if (options.answer) {
     write_file(dir / "answer.txt", *options.answer);
     args.insert(args.end(), {"--answer-file", (dir / "answer.txt").string()});
   } else {
     args.emplace_back("--demo");
   }
-  if (options.close_mid_body) args.emplace_back("--close-mid-body");
-  if (options.never_answer) args.emplace_back("--never-answer");
+  const std::pair<bool, const char*> switches[] = {
+      {options.close_mid_body, "--close-mid-body"},
+      {options.stall_mid_body, "--stall-mid-body"},
+      {options.error_mid_stream, "--error-mid-stream"},
+      {options.finish_length, "--finish-length"},
+      {options.omit_end, "--omit-end"},
+      {options.keep_alive, "--keep-alive"},
+      {options.split_writes, "--split-writes"},
+      {options.never_answer, "--never-answer"},
+  };
+  for (const auto& [on, name] : switches)
+    if (on) args.emplace_back(name);
   return args;
 }
 
@@ -81,10 +98,15 @@ std::string ModelServer::url() const {
 
 std::vector<std::string> ModelServer::prompts() const {
   std::vector<std::string> prompts;
-  std::istringstream lines(read_file(dir_ / "prompts.jsonl"));
-  for (std::string line; std::getline(lines, line);)
-    prompts.push_back(nlohmann::json::parse(line).at("prompt").get<std::string>());
+  for (const nlohmann::json& request : requests()) prompts.push_back(request.at("prompt").get<std::string>());
   return prompts;
+}
+
+std::vector<nlohmann::json> ModelServer::requests() const {
+  std::vector<nlohmann::json> requests;
+  std::istringstream lines(read_file(dir_ / "prompts.jsonl"));
+  for (std::string line; std::getline(lines, line);) requests.push_back(nlohmann::json::parse(line));
+  return requests;
 }
 
 std::uint16_t unused_loopback_port() {

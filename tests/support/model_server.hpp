@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,11 +16,19 @@
 namespace oak::testing {
 
 struct ModelServerOptions {
+  std::string protocol = "oakbench";  // or "openai", "ollama"
+  std::vector<std::string> models;    // empty: the server's own (oakbench-demo)
   std::optional<std::string> answer;  // none: the server's demo answers
   std::size_t piece_size = 0;         // 0: the whole answer in one piece
   unsigned piece_delay_ms = 0;
   unsigned status = 200;
   bool close_mid_body = false;
+  bool stall_mid_body = false;
+  bool error_mid_stream = false;  // openai, ollama
+  bool finish_length = false;     // openai, ollama
+  bool omit_end = false;
+  bool keep_alive = false;  // openai, ollama
+  bool split_writes = false;
   bool never_answer = false;
 };
 
@@ -37,6 +46,11 @@ class ModelServer {
 
   // The prompts the server has received, in order.
   std::vector<std::string> prompts() const;
+
+  // The requests that carried them, in order, as the server recorded them:
+  // "prompt", "path", "authorization" (or null) and, for openai and ollama,
+  // the request's JSON as "body".
+  std::vector<nlohmann::json> requests() const;
 
  private:
   TempDir dir_;

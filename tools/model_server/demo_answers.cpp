@@ -5,6 +5,8 @@
 #include <cctype>
 #include <set>
 
+#include "demo_edits.hpp"
+
 namespace oak::model_server {
 namespace {
 
@@ -39,10 +41,22 @@ std::set<std::string> lower_case_words(std::string_view text) {
   return words;
 }
 
+std::string labelled(std::string_view what, std::string_view program) {
+  std::string answer = "Demo answer from the OAKBENCH example server (no model behind it): " + std::string(what) +
+                       ".\n```rust\n" + std::string(program);
+  if (!program.empty() && program.back() != '\n') answer += '\n';
+  return answer + "```\n";
+}
+
 }  // namespace
 
 std::string demo_answer(std::string_view prompt) {
-  const std::set<std::string> words = lower_case_words(prompt);
+  const UserMessage message = split_user_message(prompt);
+  if (message.program) {
+    if (const auto edit = demo_edit(*message.program, message.request)) return labelled(edit->what, edit->program);
+  }
+  // The words of the quoted program would pick the blink for any request.
+  const std::set<std::string> words = lower_case_words(message.request);
   const DemoProgram* chosen = &kFallback;
   for (const DemoProgram& program : kChosenByWords) {
     const bool named = std::any_of(program.words.begin(), program.words.end(),
@@ -52,8 +66,7 @@ std::string demo_answer(std::string_view prompt) {
       break;
     }
   }
-  return "Demo answer from the OAKBENCH example server (no model behind it): " + std::string(chosen->title) +
-         ".\n```rust\n" + std::string(chosen->source) + "```\n";
+  return labelled(chosen->title, chosen->source);
 }
 
 }  // namespace oak::model_server

@@ -4,18 +4,29 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace oak::model_server {
+
+enum class Protocol { Oakbench, OpenAi, Ollama };
 
 struct Options {
   std::string host = "127.0.0.1";
   std::uint16_t port = 0;  // 0: the system picks a free one
   std::optional<std::string> port_file;
-  std::optional<std::string> answer_file;  // none: the demo answers
-  std::size_t piece_size = 0;              // 0: the whole answer in one piece
+  Protocol protocol = Protocol::Oakbench;
+  std::vector<std::string> models = {"oakbench-demo"};  // the names the chat protocols accept
+  std::optional<std::string> answer_file;                // none: the demo answers
+  std::size_t piece_size = 0;                            // 0: the whole answer in one piece
   unsigned piece_delay_ms = 0;
   unsigned status = 200;
   bool close_mid_body = false;
+  bool stall_mid_body = false;
+  bool error_mid_stream = false;
+  bool finish_length = false;
+  bool omit_end = false;
+  bool keep_alive = false;
+  bool split_writes = false;
   bool never_answer = false;
   std::optional<std::string> record_file;
   bool verbose = false;

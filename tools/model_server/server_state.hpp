@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "options.hpp"
+
+namespace oak::model_server {
+
+// What the connections of one server share. The server runs on one thread,
+// so no lock is needed.
+struct ServerState {
+  Options options;
+  std::optional<std::string> fixed_answer;  // from --answer-file
+  std::string last_prompt;                  // oakbench: the stream answers the last POST
+};
+
+// The answer to `prompt`: the --answer-file text, or the demo's.
+std::string answer_for(const ServerState& state, std::string_view prompt);
+
+}  // namespace oak::model_server
