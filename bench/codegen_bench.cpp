@@ -1,37 +1,82 @@
-// Stream reading and code extraction on answers far larger than a model's.
+// Taking in model answers far larger than a model's, and code extraction.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "codegen/answer_log.hpp"
+#include "codegen/answer_stream.hpp"
+#include "codegen/backends/oakbench_backend.hpp"
+#include "codegen/backends/openai_backend.hpp"
 #include "codegen/extract_code_block.hpp"
-#include "codegen/stream_reader.hpp"
 
 namespace {
 
-// A stream body of `size` bytes: data lines of code with a comment line now
-// and then, cut into pieces of `piece_size` bytes regardless of lines.
-std::vector<std::string> stream_pieces(std::size_t size, std::size_t piece_size) {
+constexpr std::size_t kPiece = 1024;
+
+// An answer of `size` bytes of code lines, as `protocol` streams it, cut into
+// 1 KiB pieces regardless of lines.
+std::vector<std::string> body_pieces(std::size_t size, bool openai) {
   std::string body;
-  for (std::size_t line = 0; body.size() < size; ++line) {
-    body += line % 16 == 15 ? ": keep-alive\n" : "data:    let value_" + std::to_string(line) + " = compute(\"é\");\r\n";
+  std::size_t answer = 0;
+  for (std::size_t line = 0; answer < size; ++line) {
+    const std::string code = "    let value_" + std::to_string(line) + " = compute(\"é\");";
+    answer += code.size();
+    if (openai) {
+      const nlohmann::json chunk = {{"choices", {{{"index", 0}, {"delta", {{"content", code + "\n"}}}}}}};
+      body += "data: " + chunk.dump() + "\n\n";
+      if (line % 16 == 15) body += ": keep-alive\n\n";
+    } else {
+      body += "data:" + code + "\r\r\n";
+      if (line % 16 == 15) body += ": keep-alive\n";
+    }
   }
-  body.resize(size);
+  body += openai ? "data: [DONE]\n\n" : "data:__DOWNLOAD__\n";
   std::vector<std::string> pieces;
-  for (std::size_t at = 0; at < body.size(); at += piece_size) pieces.push_back(body.substr(at, piece_size));
+  for (std::size_t at = 0; at < body.size(); at += kPiece) pieces.push_back(body.substr(at, kPiece));
   return pieces;
 }
 
-void BM_ReadStream1MiBIn1KiBPieces(benchmark::State& state) {
-  const std::vector<std::string> pieces = stream_pieces(1 << 20, 1 << 10);
-  for (auto _ : state) {
-    std::string gathered;
-    for (const std::string& piece : pieces) oak::read_stream_piece(piece, gathered);
-    benchmark::DoNotOptimize(gathered.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (1 << 20));
+double max_rss_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
-BENCHMARK(BM_ReadStream1MiBIn1KiBPieces);
+
+// The request task's path from body pieces to the gathered answer and the
+// output log, without the network.
+template <class Decoder>
+void take_in(benchmark::State& state, bool openai) {
+  const auto size = static_cast<std::size_t>(state.range(0)) << 20;
+  const std::vector<std::string> pieces = body_pieces(size, openai);
+  std::size_t body_bytes = 0;
+  for (const auto& piece : pieces) body_bytes += piece.size();
+  for (auto _ : state) {
+    oak::SharedCell<std::string> output;
+    oak::AnswerLog log(output, nullptr);
+    std::string answer;
+    const oak::AnswerSink sink{.on_streaming = {}, .on_text = [&](std::string_view text) {
+                                 answer.append(text);
+                                 log.add(text);
+                                 return true;
+                               }};
+    Decoder decoder;
+    oak::AnswerReader reader(decoder, sink, 64u << 20);
+    for (const std::string& piece : pieces) reader.feed(piece);
+    if (reader.finish()) state.SkipWithError("the answer did not end properly");
+    benchmark::DoNotOptimize(answer.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body_bytes));
+  state.counters["max_rss_MiB"] = max_rss_mib();
+}
+
+void BM_TakeInOakbenchAnswer(benchmark::State& state) { take_in<oak::OakbenchLineDecoder>(state, false); }
+void BM_TakeInOpenAiAnswer(benchmark::State& state) { take_in<oak::OpenAiLineDecoder>(state, true); }
+// MiB of answer: 1 then 8, to show the cost grows in proportion.
+BENCHMARK(BM_TakeInOakbenchAnswer)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeInOpenAiAnswer)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // Prose, a plain block, then the Rust block near the end: both searches run
 // over nearly the whole text.

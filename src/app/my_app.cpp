@@ -32,9 +32,9 @@ MyApp::MyApp(Settings app_settings)
 }
 
 MyApp::~MyApp() {
-  // Request tasks still running are abandoned with the window: the flag
-  // makes one that waits on the network give up within about a second.
-  codegen_abort->store(true);
+  // Tasks still running are abandoned with the window: the flag makes one
+  // that waits on the network give up at once.
+  codegen.closing->store(true);
   // A program started by `cargo run` must not outlive the window.
   if (cargo_job) cargo_job->process->stop();
   runtime.stop();

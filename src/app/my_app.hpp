@@ -10,6 +10,7 @@
 
 #include "app/glyph_wishes.hpp"
 #include "app/gui_context.hpp"
+#include "codegen/codegen_state.hpp"
 #include "editor/editor_sessions.hpp"
 #include "platform/trash.hpp"
 #include "settings/settings.hpp"
@@ -111,9 +112,9 @@ class MyApp {
 
   // --- Code generation (codegen/) -----------------------------------------
   void run_task(const GuiContextHandle& ctx);
-  // Set when the application closes, so that a request waiting on the
-  // network gives up instead of holding the close.
-  std::shared_ptr<std::atomic<bool>> codegen_abort = std::make_shared<std::atomic<bool>>(false);
+  // The running generation's stop switch, conversations, code waiting for
+  // its tabs, the server's models.
+  CodegenState codegen;
 
   // --- Build (build/) -----------------------------------------------------
   void run_project(const GuiContextHandle& ctx, const std::filesystem::path& path);

@@ -3,57 +3,100 @@
 #include <cstdio>
 #include <exception>
 
-#include "codegen/code_file.hpp"
+#include "codegen/answer_log.hpp"
 #include "codegen/extract_code_block.hpp"
-#include "codegen/http_client.hpp"
-#include "codegen/prompt_body.hpp"
-#include "codegen/stream_reader.hpp"
+#include "codegen/http_session.hpp"
+#include "util/file_io.hpp"
 #include "util/text.hpp"
+#include "workspace/file_history.hpp"
 
 namespace oak {
 namespace {
 
-bool aborted(const RequestTask& task) { return task.abort && task.abort->load(); }
+// A current program larger than this is not sent as context.
+constexpr std::size_t kMaxContextBytes = 256 * 1024;
 
 void show_status(const RequestTask& task, std::string text) {
   task.status.set(std::move(text));
   task.ctx->request_repaint();
 }
 
-void print_answer(const std::string& gathered) {
-  const std::string line = gathered + '\n';
+void print_answer(const std::string& answer) {
+  const std::string line = answer + '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }
 
+// The program to send along: the target's text when it is there and is text.
+std::optional<std::string> current_program(const std::filesystem::path& target) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(target, ec);
+  if (ec || size > kMaxContextBytes) return std::nullopt;
+  auto text = read_whole_file(target);
+  if (!text || !is_valid_utf8(*text) || trim_unicode_whitespace(*text).empty()) return std::nullopt;
+  return std::move(*text);
+}
+
+// Keeps what the target holds now, then puts `code` in its place whole.
+Status replace_target(const RequestTask& task, const std::string& code) {
+  std::error_code ec;
+  std::filesystem::create_directories(task.target.parent_path(), ec);
+  if (ec) return Error{ec.message()};
+  if (!task.history_root.empty() && std::filesystem::exists(task.target, ec)) {
+    auto previous = read_whole_file(task.target);
+    if (!previous) return Error{"its current text could not be read to keep it: " + previous.error().message};
+    workspace::FileHistory history(task.history_root);
+    if (const Status kept = history.record(task.target, *previous); !kept)
+      return Error{"its current text could not be kept in the history: " + kept.error().message};
+  }
+  return write_file_atomically(task.target, code);
+}
+
 void run_steps(const RequestTask& task) {
-  HttpClient client({task.connect_timeout_seconds, task.idle_timeout_seconds, task.abort});
+  const auto stop_requested = [&task] {
+    return task.control->stop.load() || (task.closing && task.closing->load());
+  };
+  HttpSession http({task.connect_timeout_seconds, task.idle_timeout_seconds, stop_requested});
+  const std::unique_ptr<ModelBackend> backend = make_model_backend(task.protocol, task.access);
 
-  const Status posted =
-      client.post_for_head(task.server_url + "/prompt", "application/json", prompt_body(task.prompt));
-  if (aborted(task)) return;
-  if (!posted) return show_status(task, "❌ Model server request failed: " + posted.error().message);
-  show_status(task, "📰 Streaming response...");
+  GenerationRequest request = task.request;
+  const std::filesystem::path folder = task.target.parent_path().parent_path();
+  if (backend->takes_context()) {
+    request.current_code = current_program(task.target);
+    request.conversation = task.conversations.with([&](Conversations& all) {
+      const auto it = all.find(folder);
+      return it == all.end() ? std::vector<ChatTurn>{} : it->second;
+    });
+  }
 
-  std::string gathered;
-  const Status streamed = client.get_stream(task.server_url + "/prompt-stream", [&](std::string_view piece) {
-    read_stream_piece(piece, gathered);
-    task.output.set(gathered);
-    task.ctx->request_repaint();
-  });
-  if (aborted(task)) return;
-  if (!streamed) return show_status(task, "❌ Model server request failed: " + streamed.error().message);
+  AnswerLog log(task.output, task.ctx);
+  std::string answer;
+  bool streamed = false;
+  const AnswerSink sink{
+      .on_streaming = [&] { show_status(task, "📰 Streaming response..."); },
+      .on_text =
+          [&](std::string_view text) {
+            if (answer.size() + text.size() > task.max_answer_bytes) return false;
+            answer.append(text);
+            streamed = true;
+            log.add(text);
+            return true;
+          },
+  };
+  const GenerationResult failure = backend->generate(http, request, sink, task.max_answer_bytes);
+  if (streamed) print_answer(answer);
+  if (failure) return show_status(task, failure_status(*failure, task.max_answer_bytes));
 
-  print_answer(gathered);
-  const std::string code = extract_code_block(gathered);
+  const std::string code = extract_code_block(answer);
   // An empty answer (an error reply, say) must not wipe a file the user has.
   if (code.empty()) return show_status(task, "❌ The model's answer held no code");
 
-  const std::filesystem::path target = code_target(task.open_folders.get());
-  const Status written = write_code_file(target, code);
-  if (!written)
-    return show_status(task, "❌ Failed to write " + path_display(target) + ": " + written.error().message);
-  show_status(task, "✅ Code written to " + path_display(target));
+  if (const Status written = replace_target(task, code); !written)
+    return show_status(task, "❌ Failed to write " + path_display(task.target) + ": " + written.error().message);
+  task.landed.with([&](std::vector<LandedCode>& landed) { landed.push_back({task.target, code}); });
+  if (backend->takes_context())
+    task.conversations.with([&](Conversations& all) { remember_turn(all[folder], {task.request.prompt, answer}); });
+  show_status(task, "✅ Code written to " + path_display(task.target));
 }
 
 void report_unexpected(const RequestTask& task, const char* what) noexcept {
@@ -76,6 +119,7 @@ void run_request(const RequestTask& task) noexcept {
   } catch (...) {
     report_unexpected(task, "unknown failure");
   }
+  task.control->running.store(false);
   task.busy.set(false);
   task.ctx->request_repaint();
 }

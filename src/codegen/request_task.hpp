@@ -1,35 +1,47 @@
 #pragma once
 
-#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/gui_context.hpp"
+#include "codegen/codegen_state.hpp"
+#include "codegen/generation.hpp"
+#include "codegen/model_backend.hpp"
 #include "util/shared_cell.hpp"
 
 namespace oak {
 
-// What one code-generation request owns: a copy of the prompt and of the
+// What one code-generation request owns: copies of the prompt and of the
 // settings it needs, and its own handles to the cells it reads and changes.
 struct RequestTask {
-  std::string prompt;
-  std::string server_url;
+  GenerationRequest request;  // without context: the task reads it
+  ModelProtocol protocol = ModelProtocol::oakbench;
+  ServerAccess access;
   double connect_timeout_seconds = 10;
   double idle_timeout_seconds = 120;
+  std::size_t max_answer_bytes = 8 * 1024 * 1024;
+  // src/main.rs of the project folder the request is for.
+  std::filesystem::path target;
+  // Where the file's earlier versions are kept; empty: nowhere.
+  std::filesystem::path history_root;
+
   SharedCell<std::string> status;
   SharedCell<std::string> output;
-  SharedCell<std::vector<std::filesystem::path>> open_folders;
   SharedCell<bool> busy;
+  SharedCell<Conversations> conversations;
+  SharedCell<std::vector<LandedCode>> landed;
   GuiContextHandle ctx;
-  // Set when the application closes: the request then stops without writing.
-  std::shared_ptr<const std::atomic<bool>> abort;
+  std::shared_ptr<GenerationControl> control;
+  std::shared_ptr<const std::atomic<bool>> closing;
 };
 
-// Sends the prompt, streams the answer into `output` and writes its code to
-// src/main.rs; reports in `status`. Clears `busy` as its very last step,
-// whatever happened before, and lets no exception out.
+// Sends the prompt, streams the answer into `output` and, when the answer
+// arrived whole, writes its code to the target (keeping the file's previous
+// version in the history); reports in `status`. Marks the generation ended
+// and clears `busy` as its very last steps, whatever happened before, and
+// lets no exception out.
 void run_request(const RequestTask& task) noexcept;
 
 }  // namespace oak

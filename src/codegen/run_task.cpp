@@ -1,6 +1,7 @@
 #include <asio/post.hpp>
 
 #include "app/my_app.hpp"
+#include "codegen/code_file.hpp"
 #include "codegen/request_task.hpp"
 #include "util/text.hpp"
 
@@ -18,17 +19,28 @@ void MyApp::run_task(const GuiContextHandle& ctx) {
     return;
   }
 
+  codegen.current = std::make_shared<GenerationControl>();
   RequestTask task{
-      .prompt = std::move(prompt_copy),
-      .server_url = settings.model_server_url,
+      .request = {.prompt = std::move(prompt_copy),
+                  .model = settings.model,
+                  .system_prompt = settings.system_prompt,
+                  .temperature = settings.temperature},
+      .protocol = protocol_of(settings),
+      .access = server_access(settings),
       .connect_timeout_seconds = settings.connect_timeout_seconds,
       .idle_timeout_seconds = settings.idle_timeout_seconds,
+      .max_answer_bytes = static_cast<std::size_t>(settings.max_answer_bytes),
+      .target = code_target(open_folders.get()),
+      .history_root = settings.state_directory.empty() ? std::filesystem::path()
+                                                       : settings.state_directory / "history",
       .status = status,
       .output = output,
-      .open_folders = open_folders,
       .busy = busy,
+      .conversations = codegen.conversations,
+      .landed = codegen.landed,
       .ctx = ctx,
-      .abort = codegen_abort,
+      .control = codegen.current,
+      .closing = codegen.closing,
   };
   asio::post(runtime, [task = std::move(task)] { run_request(task); });
 }

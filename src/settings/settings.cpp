@@ -10,6 +10,7 @@
 #include <toml++/toml.h>
 #include <variant>
 
+#include "settings/state_dir.hpp"
 #include "util/file_io.hpp"
 #include "util/text.hpp"
 
@@ -24,12 +25,26 @@ namespace fs = std::filesystem;
 // the millisecond counts the network client works with.
 constexpr double kMaxSeconds = 86400;
 
-using Member = std::variant<std::string Settings::*, fs::path Settings::*, double Settings::*>;
+// Answers larger than this are surely a runaway server.
+constexpr std::uint64_t kMaxAnswerBytesLimit = std::uint64_t{1} << 30;
+
+using Member = std::variant<std::string Settings::*, fs::path Settings::*, double Settings::*,
+                            std::optional<double> Settings::*, std::uint64_t Settings::*>;
+
+// What is wrong with a text value, if anything.
+using TextCheck = std::optional<std::string> (*)(std::string_view name, const std::string& value);
 
 struct Field {
   std::string_view name;
   Member member;
+  TextCheck check = nullptr;
 };
+
+std::optional<std::string> check_protocol(std::string_view name, const std::string& value) {
+  if (value == "oakbench" || value == "openai" || value == "ollama") return std::nullopt;
+  return "`" + std::string(name) + "` must be \"oakbench\", \"openai\" or \"ollama\", found \"" +
+         utf8_lossy(value) + "\"";
+}
 
 // In the order of kSettingNames.
 const std::array<Field, std::size(kSettingNames)> kFields{{
@@ -40,6 +55,11 @@ const std::array<Field, std::size(kSettingNames)> kFields{{
     {kSettingNames[4], &Settings::gpio_template_url},
     {kSettingNames[5], &Settings::connect_timeout_seconds},
     {kSettingNames[6], &Settings::idle_timeout_seconds},
+    {kSettingNames[7], &Settings::model_server_protocol, &check_protocol},
+    {kSettingNames[8], &Settings::model},
+    {kSettingNames[9], &Settings::system_prompt},
+    {kSettingNames[10], &Settings::temperature},
+    {kSettingNames[11], &Settings::max_answer_bytes},
 }};
 
 const Field* find_field(std::string_view name) {
@@ -75,6 +95,26 @@ std::optional<std::string> check_seconds(std::string_view name, double seconds) 
   if (std::isfinite(seconds) && seconds > 0 && seconds <= kMaxSeconds) return std::nullopt;
   return backticked(name) + " must be greater than 0 and at most " + format_seconds(kMaxSeconds) +
          " seconds, found " + format_seconds(seconds);
+}
+
+std::optional<std::string> check_temperature(std::string_view name, double value) {
+  if (std::isfinite(value) && value >= 0 && value <= 2) return std::nullopt;
+  return backticked(name) + " must be from 0 to 2, found " + format_seconds(value);
+}
+
+std::optional<std::string> check_byte_count(std::string_view name, std::uint64_t value) {
+  if (value >= 1 && value <= kMaxAnswerBytesLimit) return std::nullopt;
+  return backticked(name) + " must be from 1 to " + std::to_string(kMaxAnswerBytesLimit) + " bytes, found " +
+         std::to_string(value);
+}
+
+std::optional<std::uint64_t> parse_count(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
 }
 
 std::optional<double> parse_seconds(std::string_view text) {
@@ -120,6 +160,9 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 std::string unknown_key_message(std::string_view key, const toml::node& node) {
   std::string message = "unknown setting " + backticked(key);
   if (node.is_table()) return message + " (a table); settings are plain keys, before any [table] header";
+  if (key == "api_key")
+    return message + "; the API key is read only from the environment variable " + std::string(kApiKeyVariable) +
+           ", so that it is never stored in a file";
   const Field* closest = nullptr;
   std::size_t best = 4;  // farther than three edits is not a typo
   for (const Field& f : kFields) {
@@ -140,9 +183,21 @@ std::optional<std::string> apply_text(Settings& s, const Field& field, const std
       [&](auto member) -> std::optional<std::string> {
         using T = std::remove_reference_t<decltype(s.*member)>;
         if constexpr (std::is_same_v<T, std::string>) {
+          if (field.check)
+            if (auto wrong = field.check(field.name, text)) return wrong;
           s.*member = text;
         } else if constexpr (std::is_same_v<T, fs::path>) {
           s.*member = expand_home(text, home);
+        } else if constexpr (std::is_same_v<T, std::optional<double>>) {
+          const auto value = parse_seconds(text);
+          if (!value) return backticked(field.name) + " must be a number, found \"" + utf8_lossy(text) + "\"";
+          if (auto wrong = check_temperature(field.name, *value)) return wrong;
+          s.*member = *value;
+        } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+          const auto value = parse_count(text);
+          if (!value) return backticked(field.name) + " must be a whole number, found \"" + utf8_lossy(text) + "\"";
+          if (auto wrong = check_byte_count(field.name, *value)) return wrong;
+          s.*member = *value;
         } else {
           const auto seconds = parse_seconds(text);
           if (!seconds) return backticked(field.name) + " must be a number, found \"" + utf8_lossy(text) + "\"";
@@ -160,17 +215,26 @@ std::optional<std::string> apply_node(Settings& s, const Field& field, const tom
   return std::visit(
       [&](auto member) -> std::optional<std::string> {
         using T = std::remove_reference_t<decltype(s.*member)>;
-        if constexpr (std::is_same_v<T, double>) {
-          double seconds = 0;
+        if constexpr (std::is_same_v<T, double> || std::is_same_v<T, std::optional<double>>) {
+          double number = 0;
           if (const auto* i = node.as_integer()) {
-            seconds = static_cast<double>(i->get());
+            number = static_cast<double>(i->get());
           } else if (const auto* f = node.as_floating_point()) {
-            seconds = f->get();
+            number = f->get();
           } else {
             return backticked(field.name) + " must be a number, found " + std::string(type_phrase(node.type()));
           }
-          if (auto wrong = check_seconds(field.name, seconds)) return wrong;
-          s.*member = seconds;
+          const auto wrong = std::is_same_v<T, double> ? check_seconds(field.name, number)
+                                                        : check_temperature(field.name, number);
+          if (wrong) return wrong;
+          s.*member = number;
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+          const auto* i = node.as_integer();
+          if (!i) return backticked(field.name) + " must be a whole number, found " + std::string(type_phrase(node.type()));
+          const std::uint64_t count = i->get() < 0 ? 0 : static_cast<std::uint64_t>(i->get());
+          if (auto wrong = check_byte_count(field.name, count)) return wrong;
+          s.*member = count;
           return std::nullopt;
         } else {
           const auto* str = node.as_string();
@@ -256,6 +320,14 @@ std::string_view source_name(SettingSource source) {
 
 }  // namespace
 
+const std::string_view kDefaultSystemPrompt =
+    "You write firmware in Rust for a RISC-V development board: target riscv64imac-unknown-none-elf, "
+    "one RAM region of 128 KiB at 0x80000000. Answer with one complete src/main.rs in a single ```rust "
+    "block: a #![no_std], #![no_main] program with a riscv-rt #[entry] function that never returns, "
+    "embedded-hal 1.0 traits for pins and delays, and a panic handler such as panic-halt. When the "
+    "request includes the current src/main.rs, change that program as asked and answer with the whole "
+    "new file. Keep any explanation short and outside the code block.";
+
 bool LoadedSettings::was_supplied(std::string_view name) const {
   return std::find(supplied.begin(), supplied.end(), name) != supplied.end();
 }
@@ -274,6 +346,7 @@ Settings default_settings(const fs::path& home) {
   s.gpio_template_url = "";
   s.connect_timeout_seconds = 10;
   s.idle_timeout_seconds = 120;
+  s.system_prompt = std::string(kDefaultSystemPrompt);
   return s;
 }
 
@@ -330,6 +403,8 @@ LoadedSettings load_settings(const Environment& env) {
 
   for (const Field& field : kFields)
     if (loaded.sources.count(field.name)) loaded.supplied.emplace_back(field.name);
+  loaded.settings.api_key = env_value(env, kApiKeyVariable).value_or("");
+  loaded.settings.state_directory = state_directory(env);
   return loaded;
 }
 
@@ -357,6 +432,9 @@ std::vector<std::pair<std::string, std::string>> settings_rows(const Settings& s
           using T = std::remove_cvref_t<decltype(settings.*member)>;
           if constexpr (std::is_same_v<T, std::string>) return utf8_lossy(settings.*member);
           else if constexpr (std::is_same_v<T, fs::path>) return path_display(settings.*member);
+          else if constexpr (std::is_same_v<T, std::uint64_t>) return std::to_string(settings.*member);
+          else if constexpr (std::is_same_v<T, std::optional<double>>)
+            return settings.*member ? format_seconds(*(settings.*member)) : std::string();
           else return format_seconds(settings.*member);
         },
         field.member);
@@ -369,9 +447,16 @@ std::string effective_settings_toml(const LoadedSettings& loaded) {
   std::string out = "# settings file: " + path_display(loaded.file) + (loaded.file_found ? "" : " (not found)") + "\n";
   const auto rows = settings_rows(loaded.settings);
   for (std::size_t i = 0; i < kFields.size(); ++i) {
-    const bool number = std::holds_alternative<double Settings::*>(kFields[i].member);
-    out += rows[i].first + " = " + (number ? rows[i].second : toml_string(rows[i].second)) + "  # " +
-           std::string(source_name(loaded.source_of(kFields[i].name))) + "\n";
+    const Member& member = kFields[i].member;
+    const std::string source(source_name(loaded.source_of(kFields[i].name)));
+    const bool text = std::holds_alternative<std::string Settings::*>(member) ||
+                      std::holds_alternative<fs::path Settings::*>(member);
+    // An unset optional value has no TOML form; a comment keeps the output valid.
+    if (!text && rows[i].second.empty()) {
+      out += "# " + rows[i].first + " is not set  # " + source + "\n";
+      continue;
+    }
+    out += rows[i].first + " = " + (text ? toml_string(rows[i].second) : rows[i].second) + "  # " + source + "\n";
   }
   for (const auto& problem : loaded.problems) out += "# problem: " + describe(problem) + "\n";
   return out;

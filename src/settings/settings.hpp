@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,13 +22,32 @@ struct Settings {
   std::string gpio_template_url;
   double connect_timeout_seconds = 10;
   double idle_timeout_seconds = 120;
+  // "oakbench", "openai" or "ollama".
+  std::string model_server_protocol = "oakbench";
+  std::string model;
+  std::string system_prompt;
+  std::optional<double> temperature;  // none: the server's own default
+  std::uint64_t max_answer_bytes = 8 * 1024 * 1024;
+
+  // Not settings of the file: the API key comes only from the environment
+  // (OAKBENCH_API_KEY) so that it is never written anywhere, and the state
+  // folder follows the platform's rules.
+  std::string api_key;
+  std::filesystem::path state_directory;
 };
+
+// The system prompt used when the user gives none.
+extern const std::string_view kDefaultSystemPrompt;
 
 // Setting names in display order; they are also the file's keys.
 inline constexpr std::string_view kSettingNames[] = {
     "model_server_url",  "hal_path",          "start_script_path",    "stop_script_path",
-    "gpio_template_url", "connect_timeout_seconds", "idle_timeout_seconds",
+    "gpio_template_url", "connect_timeout_seconds", "idle_timeout_seconds", "model_server_protocol",
+    "model",             "system_prompt",     "temperature",          "max_answer_bytes",
 };
+
+// The environment variable that carries the model server's API key.
+inline constexpr std::string_view kApiKeyVariable = "OAKBENCH_API_KEY";
 
 // Names the settings file explicitly, bypassing the platform's folder.
 inline constexpr std::string_view kSettingsFileVariable = "OAKBENCH_SETTINGS_FILE";

@@ -10,6 +10,7 @@
 #include "app/my_app.hpp"
 #include "app/ui/folder_browser.hpp"
 #include "app/ui/panels.hpp"
+#include "codegen/codegen_actions.hpp"
 #include "platform/folder_picker.hpp"
 #include "tooling/ui/board_button.hpp"
 
@@ -85,8 +86,17 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
     app.run_project(ctx, app.current_folder);
     ImGui::CloseCurrentPopup();
   }
-  if (item("⏹ Stop", app.project_running())) {
-    app.stop_project();
+  if (item("⏹ Stop", running_work_can_stop(app))) {
+    stop_running_work(app);
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::Separator();
+  if (item("🧹 New Conversation")) {
+    new_conversation(app);
+    ImGui::CloseCurrentPopup();
+  }
+  if (item("↩ Restore Previous main.rs", !app.busy.get())) {
+    restore_previous_code(app);
     ImGui::CloseCurrentPopup();
   }
   ImGui::EndMenu();

@@ -15,7 +15,7 @@ namespace oak::ui {
 void draw_output_panel(MyApp& app);
 
 // Right panel: theme, auto-scroll, status and the settings in effect.
-void draw_settings_panel(MyApp& app);
+void draw_settings_panel(MyApp& app, const GuiContextHandle& ctx);
 
 // A heading in the heading font.
 void heading(const char* text);

@@ -6,10 +6,11 @@
 #include "app/ui/fonts.hpp"
 #include "app/ui/panels.hpp"
 #include "app/ui/visuals.hpp"
+#include "codegen/ui/model_picker.hpp"
 
 namespace oak::ui {
 
-void draw_settings_panel(MyApp& app) {
+void draw_settings_panel(MyApp& app, const GuiContextHandle& ctx) {
   heading("⚙️ Settings");
   if (ImGui::Checkbox("Dark Theme", &app.dark_theme)) install_visuals(app.dark_theme);
   ImGui::Checkbox("Auto-Scroll Output", &app.auto_scroll);
@@ -19,6 +20,9 @@ void draw_settings_panel(MyApp& app) {
   label(status.c_str());
   ImGui::PopTextWrapPos();
 
+  ImGui::Spacing();
+  ImGui::Separator();
+  draw_model_picker(app, ctx);
   ImGui::Spacing();
   ImGui::Separator();
   ImGui::PushTextWrapPos(0.0f);

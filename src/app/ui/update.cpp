@@ -8,6 +8,7 @@
 #include "app/ui/panel_layout.hpp"
 #include "app/ui/panels.hpp"
 #include "app/ui/visuals.hpp"
+#include "codegen/codegen_actions.hpp"
 #include "editor/ui/central_panel.hpp"
 #include "tooling/ui/gpio_dialog.hpp"
 #include "workspace/ui/project_panel.hpp"
@@ -41,6 +42,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   }
   if (frame.begin_backend_frame) frame.begin_backend_frame();
   ImGui::NewFrame();
+  take_landed_code(*this);
 
   ui::install_visuals(dark_theme);
   if (prompt_focused) pointer_blink(ctx);
@@ -63,7 +65,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   ui::end_panel();
 
   ui::begin_panel("settings_panel", rects.right);
-  ui::draw_settings_panel(*this);
+  ui::draw_settings_panel(*this, ctx);
   ui::end_panel();
 
   // The central panel is shortened by the output panel rather than covered.

@@ -28,6 +28,10 @@ void render_prompt_bar(MyApp& app, const GuiContextHandle& ctx) {
   // was entered, throwing away what was typed; it only leaves the field.
   const bool escape = key_pressed(ImGuiKey_Escape);
   std::string typed = escape ? app.prompt : std::string();
+  // Enter sends and leaves the field, so Escape also stops a generation
+  // when no other widget has the keys and no menu is open.
+  const bool keys_free = !ImGui::IsAnyItemActive() && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+  if (escape && (app.prompt_focused || keys_free) && app.codegen.generating()) app.codegen.stop_generation();
 
   ImGui::PushFont(ui::font(ui::FontRole::Mono));
   ui::want_glyphs(app.prompt, ImGui::GetFont());

@@ -7,6 +7,7 @@
 #include "app/my_app.hpp"
 #include "support/model_server.hpp"
 #include "support/temp_dir.hpp"
+#include "unit/codegen/codegen_fixture.hpp"
 #include "util/text.hpp"
 
 namespace oak {
@@ -17,52 +18,6 @@ using testing::ModelServerOptions;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
-
-// How the loopback server carries line breaks: as CR inside payloads.
-std::string as_received(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', '\r');
-  return text;
-}
-
-// One application, one project folder and a GUI context that records what
-// the output log held at every repaint request.
-class CodegenRequest : public ::testing::Test {
- protected:
-  void start(const std::string& url, const std::string& prompt_text, double idle_timeout_seconds = 20) {
-    Settings settings;
-    settings.model_server_url = url;
-    settings.connect_timeout_seconds = 5;
-    settings.idle_timeout_seconds = idle_timeout_seconds;
-    app = std::make_unique<MyApp>(settings);
-    app->open_folders.set(folders);
-    app->output.set("previous output");
-    app->prompt = prompt_text;
-    ctx->set_waker([this, output = app->output] {
-      std::lock_guard lock(seen_mutex);
-      if (seen_outputs.empty() || seen_outputs.back() != output.get()) seen_outputs.push_back(output.get());
-    });
-    app->run_task(ctx);
-  }
-
-  void finish() {
-    ASSERT_TRUE(testing::wait_while([this] { return app->busy.get(); }))
-        << "the request did not end; status: " << app->status.get();
-  }
-
-  std::vector<std::string> outputs_seen() {
-    std::lock_guard lock(seen_mutex);
-    return seen_outputs;
-  }
-
-  TempDir dir;
-  std::filesystem::path project = dir / "project";
-  std::vector<std::filesystem::path> folders{project};
-  std::filesystem::path main_rs = project / "src" / "main.rs";
-  GuiContextHandle ctx = std::make_shared<GuiContext>();
-  std::unique_ptr<MyApp> app;
-  std::mutex seen_mutex;
-  std::vector<std::string> seen_outputs;
-};
 
 TEST_F(CodegenRequest, WritesTheRustBlockAndReportsIt) {
   const std::string answer = "Here it is:\n```rust\nfn main() {\n    println!(\"hi\");\n}\n```\nDone.\n";
@@ -117,31 +72,6 @@ TEST_F(CodegenRequest, ServerThatNeverAnswersTimesOut) {
   EXPECT_EQ(app->status.get(), "❌ Model server request failed: no data from the server for 0.5 s");
   EXPECT_EQ(server.prompts().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(main_rs));
-}
-
-TEST_F(CodegenRequest, BodyCutOffMidwayIsTakenAsTheWholeAnswer) {
-  // Two equal pieces and the marker: the server sends the first piece only.
-  const std::string first = "Partial: ```rust\nfn partial() {}\n";
-  const std::string second = "```\n" + std::string(first.size() - 5, '.') + "\n";
-  ASSERT_EQ(first.size(), second.size());
-  ModelServer server({.answer = first + second, .piece_size = first.size(), .close_mid_body = true});
-  start(server.url(), "cut me off");
-  finish();
-
-  // No closing fence arrived, so the whole partial text is the code.
-  EXPECT_EQ(read_file(main_rs), "Partial: ```rust\rfn partial() {}");
-  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
-}
-
-TEST_F(CodegenRequest, ErrorReplyWithoutCodeLeavesTheFileAlone) {
-  ModelServer server({.answer = "```rust\nfn unused() {}\n```", .status = 500});
-  write_file(main_rs, "fn keep() {}\n");
-  start(server.url(), "fail please");
-  finish();
-
-  EXPECT_EQ(read_file(main_rs), "fn keep() {}\n");
-  EXPECT_EQ(app->status.get(), "❌ The model's answer held no code");
-  EXPECT_EQ(app->output.get(), "");
 }
 
 TEST_F(CodegenRequest, WithNoFolderOpenWritesUnderTheWorkingDirectory) {

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using testing::TempDir;
 using testing::write_file;
 
@@ -61,6 +62,11 @@ stop_script_path = "/opt/stop.sh"
 gpio_template_url = "https://git.example/gpio_template.git"
 connect_timeout_seconds = 3
 idle_timeout_seconds = 45.5
+model_server_protocol = "ollama"
+model = "qwen2.5-coder:7b"
+system_prompt = "Answer in Rust."
+temperature = 0.2
+max_answer_bytes = 1048576
 )");
   Environment e = env();
   e["OAKBENCH_SETTINGS_FILE"] = file().string();
@@ -74,6 +80,11 @@ idle_timeout_seconds = 45.5
   EXPECT_EQ(loaded.settings.gpio_template_url, "https://git.example/gpio_template.git");
   EXPECT_EQ(loaded.settings.connect_timeout_seconds, 3);
   EXPECT_EQ(loaded.settings.idle_timeout_seconds, 45.5);
+  EXPECT_EQ(loaded.settings.model_server_protocol, "ollama");
+  EXPECT_EQ(loaded.settings.model, "qwen2.5-coder:7b");
+  EXPECT_EQ(loaded.settings.system_prompt, "Answer in Rust.");
+  EXPECT_EQ(loaded.settings.temperature, 0.2);
+  EXPECT_EQ(loaded.settings.max_answer_bytes, 1048576u);
   EXPECT_EQ(loaded.supplied.size(), std::size(kSettingNames));
   for (const auto name : kSettingNames) EXPECT_EQ(loaded.source_of(name), SettingSource::file) << name;
 }
@@ -163,7 +174,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"FarFromAnyName", "colour = \"blue\"",
                     "unknown setting `colour`; known settings are model_server_url, hal_path, "
                     "start_script_path, stop_script_path, gpio_template_url, connect_timeout_seconds, "
-                    "idle_timeout_seconds"}),
+                    "idle_timeout_seconds, model_server_protocol, model, system_prompt, temperature, "
+                    "max_answer_bytes"},
+        BadFileCase{"UnknownProtocol", "model_server_protocol = \"OpenAI\"",
+                    "`model_server_protocol` must be \"oakbench\", \"openai\" or \"ollama\", found \"OpenAI\""},
+        BadFileCase{"TemperatureTooHigh", "temperature = 2.5", "`temperature` must be from 0 to 2, found 2.5"},
+        BadFileCase{"AnswerCapAsFraction", "max_answer_bytes = 1.5",
+                    "`max_answer_bytes` must be a whole number, found a floating-point number"},
+        BadFileCase{"AnswerCapZero", "max_answer_bytes = 0",
+                    "`max_answer_bytes` must be from 1 to 1073741824 bytes, found 0"},
+        BadFileCase{"ApiKeyInTheFile", "api_key = \"sk-secret\"",
+                    "unknown setting `api_key`; the API key is read only from the environment variable "
+                    "OAKBENCH_API_KEY, so that it is never stored in a file"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SettingsTest, ProblemsFollowTheFileOrderNotTheKeyOrder) {
@@ -265,7 +287,21 @@ TEST(SettingsRows, ListEveryEffectiveValueInDisplayOrder) {
                                 Row{"start_script_path", "/h/Desktop/riscv.sh"},
                                 Row{"stop_script_path", "/h/Desktop/cleanup_flash_debug.sh"},
                                 Row{"gpio_template_url", ""}, Row{"connect_timeout_seconds", "10"},
-                                Row{"idle_timeout_seconds", "2.5"}));
+                                Row{"idle_timeout_seconds", "2.5"}, Row{"model_server_protocol", "oakbench"},
+                                Row{"model", ""}, Row{"system_prompt", std::string(kDefaultSystemPrompt)},
+                                Row{"temperature", ""}, Row{"max_answer_bytes", "8388608"}));
+}
+
+TEST_F(SettingsTest, ApiKeyComesFromTheEnvironmentAndIsNeverPrinted) {
+  Environment e = env();
+  e["OAKBENCH_API_KEY"] = "sk-very-secret-123";
+  e["OAKBENCH_TEMPERATURE"] = "0.7";
+  const LoadedSettings loaded = load_settings(e);
+  EXPECT_EQ(loaded.settings.api_key, "sk-very-secret-123");
+  EXPECT_EQ(loaded.settings.temperature, 0.7);
+  const std::string printed = effective_settings_toml(loaded);
+  EXPECT_THAT(printed, Not(HasSubstr("sk-very-secret")));
+  for (const auto& [name, value] : settings_rows(loaded.settings)) EXPECT_THAT(value, Not(HasSubstr("sk-very")));
 }
 
 TEST_F(SettingsTest, PrintedSettingsNameTheirSourceAndReadBackAsTheSameSettings) {
@@ -281,6 +317,8 @@ TEST_F(SettingsTest, PrintedSettingsNameTheirSourceAndReadBackAsTheSameSettings)
   EXPECT_THAT(printed, HasSubstr("\ngpio_template_url = \"https://git.example/t.git\"  # environment\n"));
   EXPECT_THAT(printed, HasSubstr("\nidle_timeout_seconds = 30  # file\n"));
   EXPECT_THAT(printed, HasSubstr("\n# problem: " + file().string() + ":3: unknown setting `bogus`"));
+  // A value that is not set has no TOML form: it stays a comment.
+  EXPECT_THAT(printed, HasSubstr("\n# temperature is not set  # default\n"));
 
   // The printout is itself a settings file giving the same values.
   TempDir other;

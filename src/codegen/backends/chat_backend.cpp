@@ -1,0 +1,120 @@
+#include "codegen/backends/chat_backend.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "util/text.hpp"
+
+namespace oak {
+namespace {
+
+// A model listing is small; anything larger is not one.
+constexpr std::size_t kMaxListing = 4 * 1024 * 1024;
+
+std::string names_text(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+}  // namespace
+
+nlohmann::json chat_messages(const GenerationRequest& request) {
+  nlohmann::json messages = nlohmann::json::array();
+  if (!request.system_prompt.empty())
+    messages.push_back({{"role", "system"}, {"content", utf8_lossy(request.system_prompt)}});
+  for (const ChatTurn& turn : request.conversation) {
+    messages.push_back({{"role", "user"}, {"content", utf8_lossy(turn.prompt)}});
+    messages.push_back({{"role", "assistant"}, {"content", utf8_lossy(turn.answer)}});
+  }
+  std::string content;
+  if (request.current_code)
+    content = "The current src/main.rs:\n```rust\n" + *request.current_code + "\n```\n\n";
+  content += request.prompt;
+  messages.push_back({{"role", "user"}, {"content", utf8_lossy(content)}});
+  return messages;
+}
+
+std::optional<std::string> json_error_message(const nlohmann::json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto error = value.find("error");
+  if (error != value.end()) {
+    if (error->is_string()) return error->get<std::string>();
+    if (error->is_object()) {
+      const auto message = error->find("message");
+      if (message != error->end() && message->is_string()) return message->get<std::string>();
+    }
+    return error->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  const auto message = value.find("message");
+  if (message != value.end() && message->is_string()) return message->get<std::string>();
+  return std::nullopt;
+}
+
+std::optional<std::string> json_error_message(std::string_view body) {
+  const auto parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  return json_error_message(parsed);
+}
+
+std::vector<std::string> ChatBackend::headers() const {
+  std::vector<std::string> headers{"Content-Type: application/json"};
+  if (!access_.api_key.empty()) headers.push_back("Authorization: Bearer " + access_.api_key);
+  return headers;
+}
+
+Result<std::vector<std::string>> ChatBackend::list_models(HttpSession& http) const {
+  std::vector<std::string> get_headers = headers();
+  get_headers.erase(get_headers.begin());  // a GET has no content
+  const auto reply = http.open({.method = "GET", .url = access_.base_url + models_path(), .headers = get_headers});
+  if (!reply) return reply.error();
+  if (reply->status >= 400) {
+    const GenerationFailure failure =
+        status_failure(http, *reply, [](std::string_view body) { return json_error_message(body); });
+    return Error{"the model server answered " + failure.detail};
+  }
+  const auto body = http.read_body_text(*reply, kMaxListing);
+  if (!body) return body.error();
+  const auto listing = nlohmann::json::parse(*body, nullptr, /*allow_exceptions=*/false);
+  if (listing.is_discarded()) return Error{"the model list from the server is not JSON"};
+  return model_names(listing);
+}
+
+GenerationFailure ChatBackend::explain_model_trouble(HttpSession& http, const GenerationRequest& request,
+                                                     GenerationFailure failure) const {
+  const auto models = list_models(http);
+  if (!models || models->empty()) return failure;
+  if (request.model.empty())
+    return {GenerationFailure::Kind::model_missing,
+            "No model is set; the server offers: " + names_text(*models) +
+                " (set `model` in settings.toml or pick one in the settings panel)"};
+  if (std::find(models->begin(), models->end(), request.model) != models->end()) return failure;
+  return {GenerationFailure::Kind::model_missing,
+          "The model server has no model \"" + utf8_lossy(request.model) + "\"; it offers: " + names_text(*models)};
+}
+
+GenerationResult ChatBackend::generate(HttpSession& http, const GenerationRequest& request, const AnswerSink& sink,
+                                       std::size_t max_answer_bytes) const {
+  if (request.model.empty()) {
+    GenerationFailure failure{GenerationFailure::Kind::model_missing,
+                              "No model is set (set `model` in settings.toml or pick one in the settings panel)"};
+    return explain_model_trouble(http, request, std::move(failure));
+  }
+  const std::string body =
+      request_body(request).dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace);
+  const auto reply = http.open({.method = "POST", .url = access_.base_url + chat_path(), .headers = headers(),
+                                .body = body});
+  if (!reply) return request_failure(reply.error());
+  if (reply->status >= 400) {
+    GenerationFailure failure =
+        status_failure(http, *reply, [](std::string_view text) { return json_error_message(text); });
+    // An unknown model is the commonest slip; say which ones there are.
+    if (failure.kind == GenerationFailure::Kind::http_status && (reply->status == 400 || reply->status == 404))
+      return explain_model_trouble(http, request, std::move(failure));
+    return failure;
+  }
+  if (sink.on_streaming) sink.on_streaming();
+  const std::unique_ptr<LineDecoder> decoder = make_decoder();
+  return stream_answer(http, *reply, *decoder, sink, max_answer_bytes);
+}
+
+}  // namespace oak

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codegen/answer_stream.hpp"
+#include "codegen/model_backend.hpp"
+
+namespace oak {
+
+// What the chat protocols share: one POST that streams the answer, the
+// conversation and the current program sent as messages, a named model
+// that the server lists, error bodies in JSON.
+class ChatBackend : public ModelBackend {
+ public:
+  explicit ChatBackend(ServerAccess access) : access_(std::move(access)) {}
+
+  bool takes_context() const override { return true; }
+  GenerationResult generate(HttpSession& http, const GenerationRequest& request, const AnswerSink& sink,
+                            std::size_t max_answer_bytes) const override;
+  Result<std::vector<std::string>> list_models(HttpSession& http) const override;
+
+ protected:
+  virtual std::string chat_path() const = 0;
+  virtual std::string models_path() const = 0;
+  virtual nlohmann::json request_body(const GenerationRequest& request) const = 0;
+  virtual std::unique_ptr<LineDecoder> make_decoder() const = 0;
+  virtual std::vector<std::string> model_names(const nlohmann::json& listing) const = 0;
+
+ private:
+  std::vector<std::string> headers() const;
+  GenerationFailure explain_model_trouble(HttpSession& http, const GenerationRequest& request,
+                                          GenerationFailure failure) const;
+
+  ServerAccess access_;
+};
+
+// The chat messages of a request: the system prompt, the earlier turns, and
+// the prompt, preceded by the current program when there is one.
+nlohmann::json chat_messages(const GenerationRequest& request);
+
+// The message of a JSON error body: {"error": {"message": …}}, {"error": …}
+// or {"message": …}.
+std::optional<std::string> json_error_message(std::string_view body);
+std::optional<std::string> json_error_message(const nlohmann::json& value);
+
+}  // namespace oak

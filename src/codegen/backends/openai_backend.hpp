@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "codegen/answer_stream.hpp"
+#include "codegen/model_backend.hpp"
+
+namespace oak {
+
+// OpenAI-compatible chat completions, as local servers offer them:
+// POST /v1/chat/completions streamed as Server-Sent Events.
+std::unique_ptr<ModelBackend> make_openai_backend(ServerAccess access);
+
+// Reads the event stream: "data:" lines (one blank after the colon dropped,
+// several joined by LF) make an event at the next blank line; each event is
+// a JSON chunk whose choices[0].delta.content joins the answer, until the
+// event "[DONE]". Comment lines (":") and other fields carry nothing.
+class OpenAiLineDecoder : public LineDecoder {
+ public:
+  GenerationResult line(std::string_view line, std::string& text) override;
+  GenerationResult end(std::string& text) override;
+
+ private:
+  GenerationResult dispatch(std::string& text);
+
+  std::string data_;
+  bool has_data_ = false;
+  bool done_ = false;
+  bool cut_by_length_ = false;
+};
+
+}  // namespace oak

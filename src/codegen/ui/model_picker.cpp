@@ -1,0 +1,55 @@
+#include "codegen/ui/model_picker.hpp"
+
+#include <imgui.h>
+
+#include <string>
+
+#include "app/my_app.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/panels.hpp"
+#include "codegen/codegen_actions.hpp"
+#include "codegen/model_backend.hpp"
+
+namespace oak {
+namespace {
+
+void model_combo(MyApp& app, const GuiContextHandle& ctx) {
+  const ModelList list = app.codegen.models.get();
+  const std::string preview = app.settings.model.empty() ? "(no model chosen)" : app.settings.model;
+  ui::want_glyphs(preview, ImGui::GetFont());
+  const float refresh_width = ImGui::CalcTextSize("🔄").x + ImGui::GetStyle().FramePadding.x * 2;
+  ImGui::SetNextItemWidth(-(refresh_width + ImGui::GetStyle().ItemSpacing.x));
+  if (ImGui::BeginCombo("##model", preview.c_str())) {
+    if (ImGui::IsWindowAppearing() && list.state == ModelList::State::unknown) fetch_models(app, ctx);
+    switch (list.state) {
+      case ModelList::State::unknown:
+      case ModelList::State::fetching: ImGui::TextDisabled("Asking the server..."); break;
+      case ModelList::State::failed: ImGui::TextWrapped("❌ %s", list.error.c_str()); break;
+      case ModelList::State::fetched:
+        if (list.names.empty()) ImGui::TextDisabled("The server lists no models");
+        for (const std::string& name : list.names) {
+          ui::want_glyphs(name, ImGui::GetFont());
+          if (ImGui::Selectable(name.c_str(), name == app.settings.model)) app.settings.model = name;
+        }
+        break;
+    }
+    ImGui::EndCombo();
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("🔄")) fetch_models(app, ctx);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Ask the server for its models");
+}
+
+}  // namespace
+
+void draw_model_picker(MyApp& app, const GuiContextHandle& ctx) {
+  const std::string protocol = "Protocol: " + app.settings.model_server_protocol;
+  ui::label(protocol.c_str());
+  if (protocol_of(app.settings) == ModelProtocol::oakbench) return;
+  ImGui::TextUnformatted("Model:");
+  model_combo(app, ctx);
+  ImGui::TextDisabled(app.settings.api_key.empty() ? "API key: none (OAKBENCH_API_KEY)"
+                                                   : "API key: set from OAKBENCH_API_KEY");
+}
+
+}  // namespace oak

@@ -1,0 +1,287 @@
+// Generation against the loopback server in each protocol: whole answers
+// only, failures that leave src/main.rs alone, stop, context, the API key.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "codegen/codegen_actions.hpp"
+#include "support/model_server.hpp"
+#include "unit/codegen/codegen_fixture.hpp"
+#include "util/text.hpp"
+#include "workspace/file_history.hpp"
+
+namespace oak {
+namespace {
+
+using testing::ModelServer;
+using testing::ModelServerOptions;
+using testing::read_file;
+using testing::write_file;
+
+const std::string kAnswer =
+    "Here it is:\n```rust\nfn main() {\n    let s = \"é→日本🦀\";\n    println!(\"{s}\");\n}\n```\nDone.\n";
+const std::string kCode = "fn main() {\n    let s = \"é→日本🦀\";\n    println!(\"{s}\");\n}";
+const std::string kUserFile = "// the user's own program\nfn main() {}\n";
+
+class EachProtocol : public CodegenRequest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  Settings settings_for(const ModelServer& server, double idle = 20) {
+    return CodegenRequest::settings_for(server.url(), idle, GetParam());
+  }
+};
+
+TEST_P(EachProtocol, AnswerCutAnywhereArrivesWholeWithItsLineBreaks) {
+  ModelServer server({.protocol = GetParam(), .answer = kAnswer, .piece_size = 7, .keep_alive = GetParam() != "oakbench",
+                      .split_writes = true});
+  write_file(main_rs, kUserFile);
+  start(settings_for(server), "print a crab");
+  finish();
+
+  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
+  // Only the default protocol's stream cannot carry a line feed.
+  const std::string expected = GetParam() == "oakbench" ? as_received(kCode) : kCode;
+  EXPECT_EQ(read_file(main_rs), expected);
+  EXPECT_EQ(app->output.get(), GetParam() == "oakbench" ? as_received(kAnswer) : kAnswer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, EachProtocol, ::testing::Values("oakbench", "openai", "ollama"));
+
+// What the output log holds afterwards.
+enum class Shown { part, whole, nothing };
+
+struct FailureCase {
+  std::string name;
+  std::string protocol;
+  ModelServerOptions options;  // protocol and answer filled in by the test
+  std::string status;
+  Shown shown = Shown::part;
+  double idle_timeout = 20;
+};
+
+class FailedAnswer : public CodegenRequest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailedAnswer, LeavesTheFileUntouchedAndSaysWhy) {
+  ModelServerOptions options = GetParam().options;
+  options.protocol = GetParam().protocol;
+  options.answer = kAnswer;
+  options.piece_size = 8;
+  ModelServer server(options);
+  write_file(main_rs, kUserFile);
+  start(settings_for(server.url(), GetParam().idle_timeout, GetParam().protocol), "print a crab");
+  finish();
+
+  EXPECT_EQ(app->status.get(), GetParam().status);
+  EXPECT_EQ(read_file(main_rs), kUserFile);
+  const std::string shown = app->output.get();
+  switch (GetParam().shown) {
+    case Shown::part:
+      EXPECT_TRUE(shown.starts_with("Here it is:")) << shown;
+      EXPECT_LT(shown.size(), kAnswer.size()) << shown;
+      break;
+    case Shown::whole: EXPECT_EQ(shown, kAnswer); break;
+    case Shown::nothing: EXPECT_EQ(shown, "previous output"); break;
+  }
+  EXPECT_FALSE(app->busy.get());
+  EXPECT_FALSE(app->codegen.generating());
+}
+
+constexpr std::string_view kUnchanged = "; src/main.rs was left unchanged";
+
+std::string cut_off(std::string_view why) { return "❌ The answer was cut off (" + std::string(why) + ")" + std::string(kUnchanged); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedAnswer,
+    ::testing::Values(
+        FailureCase{"oakbench_reset", "oakbench", {.close_mid_body = true},
+                    cut_off("transfer closed with 107 bytes remaining to read")},
+        FailureCase{"oakbench_silence", "oakbench", {.stall_mid_body = true},
+                    cut_off("no data from the server for 0.5 s"), Shown::part, 0.5},
+        FailureCase{"oakbench_error_status", "oakbench", {.status = 500},
+                    "❌ Model server answered 500 Internal Server Error: {\"status\":\"ok\"}", Shown::nothing},
+        FailureCase{"openai_reset", "openai", {.close_mid_body = true},
+                    cut_off("transfer closed with outstanding read data remaining")},
+        FailureCase{"openai_silence", "openai", {.stall_mid_body = true}, cut_off("no data from the server for 0.5 s"),
+                    Shown::part, 0.5},
+        FailureCase{"openai_no_done", "openai", {.omit_end = true}, cut_off("the stream ended without \"data: [DONE]\""), Shown::whole},
+        FailureCase{"openai_length", "openai", {.finish_length = true}, cut_off("the model hit its length limit"), Shown::whole},
+        FailureCase{"openai_error_in_stream", "openai", {.error_mid_stream = true},
+                    "❌ The model server reported an error: the example model server failed mid-stream" +
+                        std::string(kUnchanged)},
+        FailureCase{"openai_error_status", "openai", {.status = 503},
+                    "❌ Model server answered 503 Service Unavailable: error 503 from the example model server", Shown::nothing},
+        FailureCase{"ollama_reset", "ollama", {.close_mid_body = true},
+                    cut_off("transfer closed with outstanding read data remaining")},
+        FailureCase{"ollama_no_done", "ollama", {.omit_end = true},
+                    cut_off("the stream ended without its \"done\" line"), Shown::whole},
+        FailureCase{"ollama_length", "ollama", {.finish_length = true}, cut_off("the model hit its length limit"), Shown::whole},
+        FailureCase{"ollama_error_in_stream", "ollama", {.error_mid_stream = true},
+                    "❌ The model server reported an error: the example model server failed mid-stream" +
+                        std::string(kUnchanged)},
+        FailureCase{"ollama_error_status", "ollama", {.status = 500},
+                    "❌ Model server answered 500 Internal Server Error: error 500 from the example model server",
+                    Shown::nothing}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CodegenRequest, AnswerBeyondTheLimitIsStopped) {
+  ModelServer server({.protocol = "openai", .answer = kAnswer + std::string(4000, 'x'), .piece_size = 64});
+  write_file(main_rs, kUserFile);
+  Settings settings = settings_for(server.url(), 20, "openai");
+  settings.max_answer_bytes = 1000;
+  start(settings, "too much");
+  finish();
+
+  EXPECT_EQ(app->status.get(), "❌ The answer grew beyond max_answer_bytes (1000 bytes) and was stopped" +
+                                   std::string(kUnchanged));
+  EXPECT_EQ(read_file(main_rs), kUserFile);
+  EXPECT_LE(app->output.get().size(), 1000u);
+}
+
+TEST_F(CodegenRequest, StopEndsTheGenerationAndKeepsThePartialAnswer) {
+  // Forty pieces a second apart: the stream would take far longer than the test.
+  ModelServer server({.protocol = "openai", .answer = kAnswer + std::string(400, '.'), .piece_size = 10,
+                      .piece_delay_ms = 1000});
+  write_file(main_rs, kUserFile);
+  start(settings_for(server.url(), 20, "openai"), "slowly");
+  ASSERT_TRUE(testing::wait_while([&] { return !app->output.get().starts_with("Here"); }));
+  ASSERT_TRUE(app->codegen.generating());
+
+  stop_running_work(*app);
+  ASSERT_TRUE(testing::wait_while([&] { return app->busy.get(); }, std::chrono::seconds(5)));
+
+  EXPECT_EQ(app->status.get(), "⏹ Generation stopped.");
+  EXPECT_TRUE(app->output.get().starts_with("Here")) << app->output.get();
+  EXPECT_EQ(read_file(main_rs), kUserFile);
+  EXPECT_FALSE(running_work_can_stop(*app));
+}
+
+TEST_F(CodegenRequest, MissingOrUnknownModelNamesTheServersModels) {
+  ModelServer server({.protocol = "ollama", .models = {"qwen2.5-coder:7b", "llama3.2:1b"}});
+  Settings settings = settings_for(server.url(), 20, "ollama");
+  settings.model = "";
+  start(settings, "anything");
+  finish();
+  EXPECT_EQ(app->status.get(),
+            "❌ No model is set; the server offers: qwen2.5-coder:7b, llama3.2:1b (set `model` in settings.toml or "
+            "pick one in the settings panel)");
+
+  app->settings.model = "gpt-9";
+  start(settings, "anything");
+  finish();
+  EXPECT_EQ(app->status.get(), "❌ The model server has no model \"gpt-9\"; it offers: qwen2.5-coder:7b, llama3.2:1b");
+  EXPECT_FALSE(std::filesystem::exists(main_rs));
+}
+
+TEST_F(CodegenRequest, ModelListReachesThePicker) {
+  ModelServer server({.protocol = "openai", .models = {"a-model", "b-model"}});
+  start(settings_for(server.url(), 20, "openai"), "");  // any app will do
+  finish();
+  fetch_models(*app, ctx);
+  ASSERT_TRUE(testing::wait_while([&] { return app->codegen.models.get().state == ModelList::State::fetching; }));
+  EXPECT_EQ(app->codegen.models.get().names, (std::vector<std::string>{"a-model", "b-model"}));
+}
+
+// The second prompt carries the program and the first turn, so the demo
+// server edits the program instead of starting over.
+TEST_F(CodegenRequest, FollowUpPromptEditsTheCurrentProgram) {
+  ModelServer server({.protocol = "openai"});
+  start(settings_for(server.url(), 20, "openai"), "Blink the LED");
+  finish();
+  const std::string first = read_file(main_rs);
+  ASSERT_NE(first.find("delay.delay_ms(500);"), std::string::npos) << first;
+
+  start(settings_for(server.url(), 20, "openai"), "make it blink twice as fast");
+  finish();
+  const std::string second = read_file(main_rs);
+  EXPECT_EQ(second.find("delay_ms(500)"), std::string::npos) << second;
+  EXPECT_NE(second.find("delay.delay_ms(250);"), std::string::npos) << second;
+
+  const std::vector<nlohmann::json> requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const nlohmann::json& messages = requests[1]["body"]["messages"];
+  ASSERT_EQ(messages.size(), 3u) << messages.dump();  // no system prompt in these settings
+  EXPECT_EQ(messages[0]["content"], "Blink the LED");
+  EXPECT_EQ(messages[1]["role"], "assistant");
+  EXPECT_EQ(messages[2]["content"], "The current src/main.rs:\n```rust\n" + first +
+                                        "\n```\n\nmake it blink twice as fast");
+
+  new_conversation(*app);
+  start(settings_for(server.url(), 20, "openai"), "count to ten");
+  finish();
+  const nlohmann::json fresh = server.requests().at(2)["body"]["messages"];
+  ASSERT_EQ(fresh.size(), 1u) << fresh.dump();
+  EXPECT_TRUE(fresh[0]["content"].get<std::string>().ends_with("\n```\n\ncount to ten"));
+}
+
+TEST_F(CodegenRequest, DefaultProtocolSendsTheBarePrompt) {
+  ModelServer server;
+  write_file(main_rs, kUserFile);
+  start(server.url(), "Blink the LED");
+  finish();
+  start(server.url(), "make it faster");
+  finish();
+  EXPECT_EQ(server.prompts(), (std::vector<std::string>{"Blink the LED", "make it faster"}));
+}
+
+TEST_F(CodegenRequest, ApiKeyIsSentButNeverShownOrStored) {
+  const std::string key = "sk-test-VERY-SECRET-4711";
+  ModelServer server({.protocol = "openai", .answer = kAnswer});
+  Settings settings = settings_for(server.url(), 20, "openai");
+  settings.api_key = key;
+  settings.state_directory = dir / "state";
+  write_file(main_rs, kUserFile);
+  ::testing::internal::CaptureStdout();
+  start(settings, "print a crab");
+  finish();
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0]["authorization"], "Bearer " + key);
+  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
+  for (const std::string& seen : {printed, app->output.get(), app->status.get()})
+    EXPECT_EQ(seen.find(key), std::string::npos) << seen;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    if (entry.is_regular_file()) EXPECT_EQ(read_file(entry.path()).find(key), std::string::npos) << entry.path();
+}
+
+TEST_F(CodegenRequest, ReplacedProgramIsKeptAndCanBeRestored) {
+  ModelServer server({.protocol = "ollama", .answer = kAnswer});
+  Settings settings = settings_for(server.url(), 20, "ollama");
+  settings.state_directory = dir / "state";
+  write_file(main_rs, kUserFile);
+  start(settings, "print a crab");
+  finish();
+  ASSERT_EQ(read_file(main_rs), kCode);
+  const auto kept = workspace::FileHistory(dir / "state" / "history").versions(main_rs);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, std::vector<std::string>{kUserFile});
+
+  // An open tab of the file takes the generated code, then the restored one.
+  app->open_tabs.push_back(Tab{main_rs, kUserFile + "// unsaved\n"});
+  start(settings, "print a crab again");
+  finish();
+  take_landed_code(*app);
+  EXPECT_EQ(app->open_tabs[0].text, kCode);
+
+  restore_previous_code(*app);
+  EXPECT_EQ(read_file(main_rs), kUserFile);
+  EXPECT_EQ(app->open_tabs[0].text, kUserFile);
+  EXPECT_EQ(app->status.get(), "↩ Restored the previous version of " + path_display(main_rs));
+}
+
+TEST_F(CodegenRequest, HistoryThatCannotBeKeptStopsTheWrite) {
+  ModelServer server({.answer = kAnswer});
+  Settings settings = settings_for(server.url());
+  settings.state_directory = dir / "state";
+  write_file(dir / "state", "a file where the history folder should be");
+  write_file(main_rs, kUserFile);
+  start(settings, "print a crab");
+  finish();
+  EXPECT_TRUE(app->status.get().starts_with("❌ Failed to write " + path_display(main_rs) +
+                                            ": its current text could not be kept in the history"))
+      << app->status.get();
+  EXPECT_EQ(read_file(main_rs), kUserFile);
+}
+
+}  // namespace
+}  // namespace oak
