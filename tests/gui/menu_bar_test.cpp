@@ -49,6 +49,8 @@ constexpr char kPaste[] = "📥 Paste to Current File";
 constexpr char kRunPrompt[] = "▶ Run Prompt";
 constexpr char kBuildRun[] = "🔧 Build & Run Project";
 constexpr char kStop[] = "⏹ Stop";
+constexpr char kNewConversation[] = "🧹 New Conversation";
+constexpr char kRestore[] = "↩ Restore Previous main.rs";
 constexpr char kToggleTerminal[] = "🖥 Toggle Terminal";
 
 constexpr const char* kBoardFiles[] = {"Cargo.toml",     "README.md", "build.rs", ".cargo/config.toml",
@@ -116,11 +118,12 @@ TEST_F(MenuBar, EachMenuListsItsItemsInOrder) {
   } menus_and_items[] = {
       {kFile, {kSaveFile, kSaveOutput, kOpenFolder}},
       {kEdit, {kCopy, kPaste}},
-      {kRun, {kRunPrompt, kBuildRun, kStop}},
+      {kRun, {kRunPrompt, kBuildRun, kStop, kNewConversation, kRestore}},
       {kTerminal, {kToggleTerminal}},
   };
-  const std::vector<const char*> all = {kSaveFile, kSaveOutput,  kOpenFolder, kCopy, kPaste,
-                                        kRunPrompt, kBuildRun, kStop,       kToggleTerminal};
+  const std::vector<const char*> all = {kSaveFile,  kSaveOutput, kOpenFolder, kCopy,
+                                        kPaste,     kRunPrompt,  kBuildRun,   kStop,
+                                        kNewConversation, kRestore, kToggleTerminal};
   h.frames(2);
   for (const auto& menu : menus_and_items) {
     menus.open(menu.title);

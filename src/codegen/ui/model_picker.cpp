@@ -1,6 +1,7 @@
 #include "codegen/ui/model_picker.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 
@@ -19,7 +20,12 @@ void model_combo(MyApp& app, const GuiContextHandle& ctx) {
   ui::want_glyphs(preview, ImGui::GetFont());
   const float refresh_width = ImGui::CalcTextSize("🔄").x + ImGui::GetStyle().FramePadding.x * 2;
   ImGui::SetNextItemWidth(-(refresh_width + ImGui::GetStyle().ItemSpacing.x));
-  if (ImGui::BeginCombo("##model", preview.c_str())) {
+  const ImGuiID combo_id = ImGui::GetID("##model");
+  const bool open = ImGui::BeginCombo("##model", preview.c_str());
+  // The toolkit gives a combo no label for the test hooks; name it here.
+  [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();
+  IMGUI_TEST_ENGINE_ITEM_INFO(combo_id, "##model", 0);
+  if (open) {
     if (ImGui::IsWindowAppearing() && list.state == ModelList::State::unknown) fetch_models(app, ctx);
     switch (list.state) {
       case ModelList::State::unknown:
