@@ -11,7 +11,7 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"; stop_xvfb' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
-unset OAKBENCH_MODEL_SERVER_URL OAKBENCH_SETTINGS_FILE
+unset OAKBENCH_MODEL_SERVER_URL OAKBENCH_SETTINGS_FILE OAKBENCH_MODEL_SERVER_PROTOCOL OAKBENCH_MODEL
 mkdir -p "$HOME" "$work/project/src"
 echo 'fn main() {}' >"$work/project/src/main.rs"
 
@@ -22,7 +22,7 @@ trap 'rm -rf "$work"; stop_xvfb' EXIT
 bash "$repo/scripts/run.sh" "$work/project" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
 "$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
-port=$(sed -n 's|^run: .*demo model server at http://127.0.0.1:\([0-9]*\)$|\1|p' "$work/stdout")
+port=$(sed -n 's|^run: .*demo model server at http://127.0.0.1:\([0-9]*\) (openai protocol)$|\1|p' "$work/stdout")
 [[ -n "$port" ]] || fail "run.sh did not start the demo server: $(cat "$work/stdout" "$work/stderr")"
 wait_until_drawn "$work/shot.ppm"
 # The prompt field of the central panel, with no tab open, in a 1280x800 window.

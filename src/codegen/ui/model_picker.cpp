@@ -54,8 +54,10 @@ void draw_model_picker(MyApp& app, const GuiContextHandle& ctx) {
   if (protocol_of(app.settings) == ModelProtocol::oakbench) return;
   ImGui::TextUnformatted("Model:");
   model_combo(app, ctx);
-  ImGui::TextDisabled(app.settings.api_key.empty() ? "API key: none (OAKBENCH_API_KEY)"
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextDisabled(app.settings.api_key.empty() ? "API key: none (OAKBENCH_API_KEY is not set)"
                                                    : "API key: set from OAKBENCH_API_KEY");
+  ImGui::PopTextWrapPos();
 }
 
 }  // namespace oak

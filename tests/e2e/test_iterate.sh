@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Iterating on a program in the real window against the example server in
+# its OpenAI-compatible demo mode: a prompt writes a multi-line src/main.rs
+# that the open tab shows line by line, a follow-up prompt edits that
+# program, Ctrl+Z in the tab brings back the previous one, and "⏹ Stop"
+# ends a generation mid-stream without touching the file.
+source "$(dirname "$0")/lib.sh"
+OAKBENCH=$(realpath "$1")
+SERVER=$(realpath "$2")
+ARTIFACTS=$(realpath -m "$3")
+
+work=$(mktemp -d)
+app_pid=""
+server_pid=""
+cleanup() {
+  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
+  rm -rf "$work"
+  stop_xvfb
+}
+trap cleanup EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY
+mkdir -p "$HOME" "$work/project/src"
+project="$work/project"
+main_rs="$project/src/main.rs"
+echo 'fn main() {}' >"$main_rs"
+
+# Pieces of 24 bytes every 60 ms: an answer streams for about five seconds.
+"$SERVER" --demo --protocol openai --piece-delay-ms 60 --port 0 --port-file "$work/port" --record "$work/requests.jsonl" \
+  >/dev/null 2>&1 &
+server_pid=$!
+wait_for 10 test -s "$work/port" || fail "the model server did not start"
+
+start_xvfb
+trap cleanup EXIT
+cd "$work"
+OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:$(cat "$work/port")" OAKBENCH_MODEL_SERVER_PROTOCOL=openai \
+  OAKBENCH_MODEL=oakbench-demo PATH="/usr/bin:/bin" "$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
+app_pid=$!
+"$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
+wait_until_drawn "$work/probe.ppm"
+
+step() {
+  "$X11_TOOL" "$@" || fail "x11_tool $*"
+  sleep 0.5
+}
+# Positions in the 1280x800 window: the prompt field with no tab open, the
+# tree's rows (root, src, main.rs), the prompt field below an open tab, a
+# line of the editor, the "▶ Run" menu and its "⏹ Stop".
+ask() {
+  step click "$@"
+  step key ctrl+a
+}
+
+ask 600 93
+step type "Blink the LED on pin 22"
+step key Return
+wait_for 15 grep -q 'delay.delay_ms(500);' "$main_rs" || fail "the blink program did not arrive: $(cat "$main_rs")"
+(($(wc -l <"$main_rs") > 40)) || fail "src/main.rs lost its line breaks: $(cat "$main_rs")"
+step click 67 71
+step click 67 101
+step click 92 131
+screenshot iterate_1_program
+
+ask 620 503
+step type "make it blink twice as fast"
+step key Return
+wait_for 15 grep -q 'delay.delay_ms(250);' "$main_rs" || fail "the follow-up did not edit the program: $(cat "$main_rs")"
+grep -q 'delay_ms(500)' "$main_rs" && fail "the edit left a 500 ms delay"
+(($(wc -l <"$work/requests.jsonl") == 2)) || fail "expected two requests: $(cat "$work/requests.jsonl")"
+tail -n 1 "$work/requests.jsonl" | grep -q 'The current src/main.rs:' || fail "the follow-up carried no program"
+sleep 1
+screenshot iterate_2_edited
+
+# Ctrl+Z in the tab, then saving it, puts the previous program back on disk.
+step click 600 300
+step key ctrl+z
+screenshot iterate_3_undone
+step key ctrl+s
+wait_for 10 grep -q 'delay.delay_ms(500);' "$main_rs" || fail "Ctrl+Z did not bring back the previous program"
+before=$(sha256sum <"$main_rs")
+
+ask 620 503
+# Answered with the program edited (1000 ms delays).
+step type "make it blink slower"
+step key Return
+step click 163 12
+screenshot iterate_4_run_menu
+step click 180 84
+sleep 4
+screenshot iterate_4_stopped
+[[ "$(sha256sum <"$main_rs")" == "$before" ]] || fail "the stopped generation changed src/main.rs: $(cat "$main_rs")"
+(($(wc -l <"$work/requests.jsonl") == 3)) || fail "expected three requests: $(cat "$work/requests.jsonl")"
+
+close_and_wait "$app_pid" "$work/stderr"
+app_pid=""
+echo "1 passed, 0 failed"
