@@ -9,8 +9,8 @@ void remember_turn(std::vector<ChatTurn>& turns, ChatTurn turn) {
     for (const ChatTurn& t : turns) total += t.prompt.size() + t.answer.size();
     return total;
   };
-  // The newest turn stays even when it alone is over the byte bound.
-  while (turns.size() > 1 && (turns.size() > CodegenState::kMaxTurns || bytes() > CodegenState::kMaxConversationBytes))
+  // A turn too large to send again goes too, even the newest.
+  while (!turns.empty() && (turns.size() > CodegenState::kMaxTurns || bytes() > CodegenState::kMaxConversationBytes))
     turns.erase(turns.begin());
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "demo_edits.hpp"
+#include "words.hpp"
 
 namespace oak::model_server {
 namespace {
@@ -25,21 +26,6 @@ constexpr std::array<DemoProgram, 2> kChosenByWords{{
 }};
 constexpr DemoProgram kFallback{"a hello-world for the host computer", hello_rs, {}};
 
-std::set<std::string> lower_case_words(std::string_view text) {
-  std::set<std::string> words;
-  std::string word;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c)) {
-      word += static_cast<char>(std::tolower(c));
-    } else if (!word.empty()) {
-      words.insert(std::move(word));
-      word.clear();
-    }
-  }
-  if (!word.empty()) words.insert(std::move(word));
-  return words;
-}
 
 std::string labelled(std::string_view what, std::string_view program) {
   std::string answer = "Demo answer from the OAKBENCH example server (no model behind it): " + std::string(what) +
@@ -56,7 +42,8 @@ std::string demo_answer(std::string_view prompt) {
     if (const auto edit = demo_edit(*message.program, message.request)) return labelled(edit->what, edit->program);
   }
   // The words of the quoted program would pick the blink for any request.
-  const std::set<std::string> words = lower_case_words(message.request);
+  const std::vector<std::string> listed = lower_case_words(message.request);
+  const std::set<std::string> words(listed.begin(), listed.end());
   const DemoProgram* chosen = &kFallback;
   for (const DemoProgram& program : kChosenByWords) {
     const bool named = std::any_of(program.words.begin(), program.words.end(),

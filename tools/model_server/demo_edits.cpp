@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "words.hpp"
+
 namespace oak::model_server {
 namespace {
 
@@ -34,21 +36,6 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-std::vector<std::string> lower_case_words(std::string_view text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c)) {
-      word += static_cast<char>(std::tolower(c));
-    } else if (!word.empty()) {
-      words.push_back(std::move(word));
-      word.clear();
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
 
 bool phrase_at(const std::vector<std::string>& words, std::size_t at, const SpeedPhrase& phrase) {
   for (const std::string_view word : phrase.words) {
