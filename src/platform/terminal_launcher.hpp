@@ -12,7 +12,9 @@
 namespace oak {
 
 // One way of opening a script in a new terminal window. The script path is
-// always an argument of its own, never part of a command line.
+// always an argument of its own, never part of a command line, and never the
+// only word of the command a terminal runs (a terminal may give a lone word
+// to a shell).
 struct TerminalCommand {
   std::string program;
   std::vector<std::string> args;

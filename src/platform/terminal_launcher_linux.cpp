@@ -6,14 +6,25 @@ namespace oak {
 
 std::vector<TerminalCommand> terminal_commands(const std::filesystem::path& script,
                                                const std::optional<std::string>& terminal_env) {
-  const std::string path = script.string();
+  // The command a terminal runs is never the path alone: xterm, and so the
+  // Debian alternative it often is, hands a lone word it cannot exec (a
+  // script without execute permission) to `$SHELL -c`, where a quote or ";"
+  // in the path would run as shell syntax. With more words it execs them as
+  // they stand; the fixed shell command only execs its first argument, the
+  // path, which no shell reads as code.
+  const std::vector<std::string> run = {"/bin/sh", "-c", "exec \"$1\"", "sh", script.string()};
+  const auto with = [&](const char* flag) {
+    std::vector<std::string> args = {flag};
+    args.insert(args.end(), run.begin(), run.end());
+    return args;
+  };
   std::vector<TerminalCommand> commands;
-  // $TERMINAL and the Debian alternative both take "-e program".
-  if (terminal_env) commands.push_back({*terminal_env, {"-e", path}, true});
-  commands.push_back({"x-terminal-emulator", {"-e", path}, true});
-  commands.push_back({"gnome-terminal", {"--", path}, true});
-  commands.push_back({"konsole", {"-e", path}, true});
-  commands.push_back({"xterm", {"-e", path}, true});
+  // $TERMINAL and the Debian alternative both take "-e program args...".
+  if (terminal_env) commands.push_back({*terminal_env, with("-e"), true});
+  commands.push_back({"x-terminal-emulator", with("-e"), true});
+  commands.push_back({"gnome-terminal", with("--"), true});
+  commands.push_back({"konsole", with("-e"), true});
+  commands.push_back({"xterm", with("-e"), true});
   return commands;
 }
 

@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 // the millisecond counts the network client works with.
 constexpr double kMaxSeconds = 86400;
 
-// Answers larger than this are surely a runaway server.
-constexpr std::uint64_t kMaxAnswerBytesLimit = std::uint64_t{1} << 30;
+// Byte limits beyond a gibibyte are surely a slip (a runaway answer, a file
+// no editor tab should hold).
+constexpr std::uint64_t kMaxByteCount = std::uint64_t{1} << 30;
 
 using Member = std::variant<std::string Settings::*, fs::path Settings::*, double Settings::*,
                             std::optional<double> Settings::*, std::uint64_t Settings::*>;
@@ -60,6 +61,7 @@ const std::array<Field, std::size(kSettingNames)> kFields{{
     {kSettingNames[9], &Settings::system_prompt},
     {kSettingNames[10], &Settings::temperature},
     {kSettingNames[11], &Settings::max_answer_bytes},
+    {kSettingNames[12], &Settings::max_open_bytes},
 }};
 
 const Field* find_field(std::string_view name) {
@@ -103,8 +105,8 @@ std::optional<std::string> check_temperature(std::string_view name, double value
 }
 
 std::optional<std::string> check_byte_count(std::string_view name, std::uint64_t value) {
-  if (value >= 1 && value <= kMaxAnswerBytesLimit) return std::nullopt;
-  return backticked(name) + " must be from 1 to " + std::to_string(kMaxAnswerBytesLimit) + " bytes, found " +
+  if (value >= 1 && value <= kMaxByteCount) return std::nullopt;
+  return backticked(name) + " must be from 1 to " + std::to_string(kMaxByteCount) + " bytes, found " +
          std::to_string(value);
 }
 
@@ -443,8 +445,36 @@ std::vector<std::pair<std::string, std::string>> settings_rows(const Settings& s
   return rows;
 }
 
+namespace {
+
+// Text for one comment line of the printout. A comment ends at a line break
+// and TOML allows no other control character but tab in it, while a file
+// name or a value in a problem may hold any: those are written as escapes.
+std::string comment_text(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : utf8_lossy(text)) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string effective_settings_toml(const LoadedSettings& loaded) {
-  std::string out = "# settings file: " + path_display(loaded.file) + (loaded.file_found ? "" : " (not found)") + "\n";
+  std::string out =
+      "# settings file: " + comment_text(path_display(loaded.file)) + (loaded.file_found ? "" : " (not found)") + "\n";
   const auto rows = settings_rows(loaded.settings);
   for (std::size_t i = 0; i < kFields.size(); ++i) {
     const Member& member = kFields[i].member;
@@ -458,7 +488,7 @@ std::string effective_settings_toml(const LoadedSettings& loaded) {
     }
     out += rows[i].first + " = " + (text ? toml_string(rows[i].second) : rows[i].second) + "  # " + source + "\n";
   }
-  for (const auto& problem : loaded.problems) out += "# problem: " + describe(problem) + "\n";
+  for (const auto& problem : loaded.problems) out += "# problem: " + comment_text(describe(problem)) + "\n";
   return out;
 }
 

@@ -28,6 +28,7 @@ struct Settings {
   std::string system_prompt;
   std::optional<double> temperature;  // none: the server's own default
   std::uint64_t max_answer_bytes = 8 * 1024 * 1024;
+  std::uint64_t max_open_bytes = 32 * 1024 * 1024;
 
   // Not settings of the file: the API key comes only from the environment
   // (OAKBENCH_API_KEY) so that it is never written anywhere, and the state
@@ -44,6 +45,7 @@ inline constexpr std::string_view kSettingNames[] = {
     "model_server_url",  "hal_path",          "start_script_path",    "stop_script_path",
     "gpio_template_url", "connect_timeout_seconds", "idle_timeout_seconds", "model_server_protocol",
     "model",             "system_prompt",     "temperature",          "max_answer_bytes",
+    "max_open_bytes",
 };
 
 // The environment variable that carries the model server's API key.

@@ -1,5 +1,7 @@
 #include "tooling/project_files.hpp"
 
+#include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "app/my_app.hpp"
@@ -25,6 +27,29 @@ std::string_view template_text(std::string_view name) {
 bool something_exists(const fs::path& path) {
   std::error_code ec;
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// The first entry on the way from `root` down to `root / relative` that is a
+// symbolic link, as a path below `root`. Writing there would change a file
+// outside the project, or one the user linked in on purpose.
+std::optional<fs::path> link_on_the_way(const fs::path& root, const fs::path& relative) {
+  fs::path at = root;
+  fs::path below;
+  for (const auto& part : relative) {
+    at /= part;
+    below /= part;
+    std::error_code ec;
+    if (fs::symlink_status(at, ec).type() == fs::file_type::symlink) return below;
+  }
+  return std::nullopt;
+}
+
+void print_left_alone(const fs::path& relative, const fs::path& link) {
+  const std::string what = relative.generic_string();
+  const std::string why = link == relative ? "it" : link.generic_string();
+  const std::string line = "⚠️ Left " + what + " alone: " + why + " is a symbolic link\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
 }
 
 struct SupportFile {
@@ -66,9 +91,12 @@ std::string dependency_lines(std::string_view source) {
 std::string choose_manifest(std::string_view prompt, std::string_view source, const fs::path& hal_path) {
   if (to_lower_unicode(prompt).find("blink") != std::string::npos) {
     std::string manifest(template_text("Cargo.blink.toml"));
-    constexpr std::string_view kPlaceholder = "{hal_path}";
+    // The placeholder sits between quotes; the path replaces it together with
+    // them as a TOML string, so no character of it can end the string early.
+    // An ordinary path comes out as the same bytes as before.
+    constexpr std::string_view kPlaceholder = "\"{hal_path}\"";
     if (const auto at = manifest.find(kPlaceholder); at != std::string::npos)
-      manifest.replace(at, kPlaceholder.size(), hal_path.string());
+      manifest.replace(at, kPlaceholder.size(), quoted_text(hal_path.string(), QuoteStyle::toml));
     return manifest;
   }
   return std::string(template_text("Cargo.generated_project.toml")) + dependency_lines(source);
@@ -82,9 +110,13 @@ void MyApp::regenerate_project_files(const std::string& saved_text, const fs::pa
   const auto root = build::auto_manifest_folder(source_path);
   if (!root) return;
 
+  // A linked manifest is the user's, like any existing one: it is never
+  // written through or replaced, and the log says why none was written.
   const fs::path manifest_path = *root / "Cargo.toml";
   bool manifest_written = false;
-  if (!something_exists(manifest_path)) {
+  if (link_on_the_way(*root, "Cargo.toml")) {
+    print_left_alone("Cargo.toml", "Cargo.toml");
+  } else if (!something_exists(manifest_path)) {
     manifest_written = write_file_atomically(manifest_path, choose_manifest(prompt, saved_text, settings.hal_path)).ok();
     if (manifest_written) build::print_manifest_written(manifest_path);
   }
@@ -100,9 +132,14 @@ void MyApp::regenerate_project_files(const std::string& saved_text, const fs::pa
   }
 
   std::error_code ec;
-  fs::create_directories(*root / ".cargo", ec);
-  for (const auto& file : kSupportFiles)
+  if (!link_on_the_way(*root, ".cargo")) fs::create_directories(*root / ".cargo", ec);
+  for (const auto& file : kSupportFiles) {
+    if (const auto link = link_on_the_way(*root, file.target)) {
+      print_left_alone(file.target, *link);
+      continue;
+    }
     (void)write_file_atomically(*root / file.target, template_text(file.template_name));
+  }
 
   current_folder = *root;
 }

@@ -104,14 +104,16 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
+std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const Utf8Char c = decode_utf8(bytes, i);
-    if (is_invalid(bytes, i, c)) return false;
+    if (is_invalid(bytes, i, c)) return i;
     i += c.len;
   }
-  return true;
+  return std::nullopt;
 }
+
+bool is_valid_utf8(std::string_view bytes) { return !first_invalid_utf8(bytes); }
 
 std::string path_display(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ inline bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c)
 std::string utf8_lossy(std::string_view bytes);
 
 bool is_valid_utf8(std::string_view bytes);
+
+// Offset of the first byte that does not belong to valid UTF-8, if any.
+std::optional<std::size_t> first_invalid_utf8(std::string_view bytes);
 
 // A path as text for display, invalid UTF-8 replaced by U+FFFD.
 std::string path_display(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -23,6 +24,17 @@ Error failure(const std::string& what, const fs::path& p, std::error_code ec) {
 
 Error taken(const fs::path& p) {
   return Error{path_display(p) + " already exists", std::make_error_code(std::errc::file_exists)};
+}
+
+// Why `name` cannot be one entry of a folder, if it cannot: joined to the
+// folder, a "/" or ".." would reach elsewhere, and an absolute name would
+// replace the folder altogether.
+std::optional<std::string> not_a_name(const std::string& name) {
+  if (name.empty()) return "a name may not be empty";
+  if (name.find('\0') != std::string::npos) return "a name may not contain a NUL byte";
+  if (name.find('/') != std::string::npos) return "a name may not contain \"/\"";
+  if (name == "." || name == "..") return "a name may not be \"" + name + "\"";
+  return std::nullopt;
 }
 
 bool exists_no_follow(const fs::path& p) {
@@ -76,13 +88,16 @@ Made rename_entry(const fs::path& target, const std::string& name) {
 
 Result<std::optional<fs::path>> apply_file_op(const FileOpState& state) {
   if (!state.pending()) return std::optional<fs::path>();
+  const std::string& op = *state.op;
+  if (op != "new_file" && op != "new_folder" && op != "rename") return std::optional<fs::path>();
   const std::string name(trim_unicode_whitespace(state.input));
-  if (name.empty()) return std::optional<fs::path>();
+  if (const auto why = not_a_name(name))
+    return Error{"Not a name: " + quoted_text(name, QuoteStyle::rust_debug) + " — " + *why,
+                 std::make_error_code(std::errc::invalid_argument)};
   const fs::path& target = *state.target;
-  if (*state.op == "new_file") return new_file(target / name);
-  if (*state.op == "new_folder") return new_folder(target / name);
-  if (*state.op == "rename") return rename_entry(target, name);
-  return std::optional<fs::path>();
+  if (op == "new_file") return new_file(target / name);
+  if (op == "new_folder") return new_folder(target / name);
+  return rename_entry(target, name);
 }
 
 Result<fs::path> delete_entry(const fs::path& entry, const platform::TrashEnvironment& env) {

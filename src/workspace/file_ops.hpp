@@ -12,12 +12,15 @@ namespace oak::workspace {
 // Carries out the dialog's pending operation with its typed name, trimmed of
 // white space:
 //   "new_file"   an empty file at target/name (folders above are not made),
-//   "new_folder" the folder target/name with every missing folder above it,
+//   "new_folder" the folder target/name (and target, if it is missing),
 //   "rename"     target renamed to name within its own folder.
-// No operation overwrites, empties or replaces an existing entry: that is
-// an error saying it already exists. Gives the path made or renamed to, or
-// none when there was nothing to do (blank name, unknown code, a rename of a
-// path without parent or to its own name).
+// The name is one entry of that folder: an empty name, ".", "..", or one
+// holding "/" or a NUL byte is refused with an error coded invalid_argument
+// ("Not a name: \"../x.rs\" — a name may not contain \"/\""), and nothing
+// changes. No operation overwrites, empties or replaces an existing entry:
+// that is an error saying it already exists. Gives the path made or renamed
+// to, or none when there was nothing to do (unknown code, a rename of a path
+// without parent or to its own name).
 Result<std::optional<std::filesystem::path>> apply_file_op(const FileOpState& state);
 
 // The tree's delete: the entry goes to the user's trash, never straight off

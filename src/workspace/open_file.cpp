@@ -1,37 +1,57 @@
 #include "workspace/open_file.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 
+#include "util/file_io.hpp"
 #include "util/text.hpp"
 
 namespace oak::workspace {
-
 namespace {
 
-std::string read_utf8_or_empty(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) return {};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !is_valid_utf8(text)) return {};
+std::string mib(std::uint64_t bytes) {
+  const double value = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  char text[32];
+  std::snprintf(text, sizeof text, value < 10 ? "%.1f MiB" : "%.0f MiB", value);
   return text;
 }
 
 }  // namespace
 
-void open_file_in_tabs(std::vector<Tab>& tabs, std::optional<std::size_t>& active,
-                       const std::filesystem::path& file) {
+Result<std::string> read_text_for_editing(const std::filesystem::path& file, std::uint64_t max_bytes) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (std::filesystem::is_directory(status)) return Error{"it is a folder"};
+  if (!ec && std::filesystem::is_regular_file(status)) {
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size > max_bytes)
+      return Error{"it is " + mib(size) + ", more than max_open_bytes (" + mib(max_bytes) + ")"};
+  }
+  auto bytes = read_whole_file(file);
+  if (!bytes) return bytes.error();
+  if (bytes->size() > max_bytes) return Error{"it is more than max_open_bytes (" + mib(max_bytes) + ")"};
+  if (const auto bad = first_invalid_utf8(*bytes))
+    return Error{"not UTF-8 text (first bad byte at offset " + std::to_string(*bad) + ")"};
+  if (const void* nul = std::memchr(bytes->data(), '\0', bytes->size()))
+    return Error{"not text (a NUL byte at offset " +
+                 std::to_string(static_cast<const char*>(nul) - bytes->data()) + ")"};
+  return std::move(*bytes);
+}
+
+Status open_file_in_tabs(std::vector<Tab>& tabs, std::optional<std::size_t>& active,
+                         const std::filesystem::path& file, std::uint64_t max_bytes) {
   for (std::size_t i = 0; i < tabs.size(); ++i) {
     if (tabs[i].path == file) {
       active = i;
-      return;
+      return Ok{};
     }
   }
-  tabs.push_back(Tab{file, read_utf8_or_empty(file)});
+  auto text = read_text_for_editing(file, max_bytes);
+  if (!text) return text.error();
+  tabs.push_back(Tab{file, std::move(*text)});
+  tabs.back().mark_clean();
   active = tabs.size() - 1;
+  return Ok{};
 }
 
 }  // namespace oak::workspace

@@ -131,6 +131,21 @@ TEST_F(ProjectPanel, ClickingAFileTwiceGivesOneSelectedTabThatKeepsItsEdits) {
   EXPECT_EQ(app.open_tabs[0].text, "edited");
 }
 
+TEST_F(ProjectPanel, AFileThatIsNotTextOpensNoTabAndTheStatusSaysWhy) {
+  const std::string latin1 = "// Gr\xFC\xDF" "e\n";
+  write_file(root / "latin1.rs", latin1);
+  expand("proj");
+  ASSERT_TRUE(wait_until([&] {
+    h.frame();
+    return h.exists("📝 latin1.rs");
+  }));
+  click_row("📝 latin1.rs");
+  h.frames(2);
+  EXPECT_TRUE(app.open_tabs.empty());
+  EXPECT_TRUE(h.exists("Status: ❌ Cannot open latin1.rs: not UTF-8 text (first bad byte at offset 5)"));
+  EXPECT_EQ(read_file(root / "latin1.rs"), latin1);
+}
+
 TEST_F(ProjectPanel, EachMenuHasItsItemsInOrder) {
   struct Case {
     const char* row;
@@ -178,14 +193,22 @@ TEST_F(ProjectPanel, NewFileCreatesTheTrimmedNameAndShowsItNextFrame) {
   EXPECT_TRUE(app.open_tabs.empty());
 }
 
-TEST_F(ProjectPanel, NewFolderMakesEveryLevelOfTheName) {
+TEST_F(ProjectPanel, ANameThatIsNotOneEntryIsRefusedAndSaidSo) {
   expand("proj");
-  choose("proj", "📁 New Folder");
-  type_name("a/b");
-  h.click("OK");
-  EXPECT_TRUE(fs::is_directory(root / "a/b"));
-  h.frame();
-  EXPECT_TRUE(h.exists("a"));
+  for (const auto& [row, item, name] : {std::tuple{"src", "📄 New File", "../escaped.rs"},
+                                        std::tuple{"proj", "📁 New Folder", "a/b"},
+                                        std::tuple{"README.md", "✏️ Rename", "../README.md"}}) {
+    app.status.set("Idle");
+    choose(row, item);
+    type_name(name);
+    h.click("OK");
+    EXPECT_EQ(app.status.get(), "❌ Not a name: \"" + std::string(name) + "\" — a name may not contain \"/\"");
+    EXPECT_FALSE(dialog_shown());
+  }
+  EXPECT_FALSE(fs::exists(root / "escaped.rs"));
+  EXPECT_FALSE(fs::exists(root / "a"));
+  EXPECT_FALSE(fs::exists(dir / "README.md"));
+  EXPECT_EQ(read_file(root / "README.md"), "read me\n");
 }
 
 TEST_F(ProjectPanel, RenameStartsWithTheNameAndRenamesInPlace) {

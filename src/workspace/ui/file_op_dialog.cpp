@@ -14,9 +14,13 @@ namespace oak {
 
 namespace {
 
-// Only a taken name is worth a word: the user typed it, and nothing was
-// replaced.
+// Only what the user typed is worth a word: a taken name (nothing was
+// replaced) or one that is not a single name (nothing was done).
 void report(MyApp& app, const FileOpState& op, const Error& error) {
+  if (error.code == std::errc::invalid_argument) {
+    app.status.set("❌ " + error.message);
+    return;
+  }
   if (error.code != std::errc::file_exists) return;
   const char* what = *op.op == "rename" ? "❌ Not renamed: " : "❌ Not created: ";
   app.status.set(what + error.message);

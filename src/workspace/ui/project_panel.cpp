@@ -70,8 +70,12 @@ void context_menu(MyApp& app, MenuKind kind, const fs::path& entry, ImGuiID scop
 
 void draw_node(MyApp& app, const FileNode& node, ImGuiID menu_scope) {
   if (const FileNode::File* file = node.as_file()) {
-    if (workspace::ui::literal_button(workspace::file_label(file->path)))
-      workspace::open_file_in_tabs(app.open_tabs, app.active_tab, file->path);
+    if (workspace::ui::literal_button(workspace::file_label(file->path))) {
+      const Status opened =
+          workspace::open_file_in_tabs(app.open_tabs, app.active_tab, file->path, app.settings.max_open_bytes);
+      if (!opened)
+        app.status.set("❌ Cannot open " + path_display(file->path.filename()) + ": " + opened.error().message);
+    }
     context_menu(app, MenuKind::File, file->path, menu_scope);
     return;
   }

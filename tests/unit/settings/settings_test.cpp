@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/temp_dir.hpp"
+#include "support/toml_text.hpp"
 
 namespace oak {
 namespace {
@@ -67,6 +70,7 @@ model = "qwen2.5-coder:7b"
 system_prompt = "Answer in Rust."
 temperature = 0.2
 max_answer_bytes = 1048576
+max_open_bytes = 2097152
 )");
   Environment e = env();
   e["OAKBENCH_SETTINGS_FILE"] = file().string();
@@ -85,6 +89,7 @@ max_answer_bytes = 1048576
   EXPECT_EQ(loaded.settings.system_prompt, "Answer in Rust.");
   EXPECT_EQ(loaded.settings.temperature, 0.2);
   EXPECT_EQ(loaded.settings.max_answer_bytes, 1048576u);
+  EXPECT_EQ(loaded.settings.max_open_bytes, 2097152u);
   EXPECT_EQ(loaded.supplied.size(), std::size(kSettingNames));
   for (const auto name : kSettingNames) EXPECT_EQ(loaded.source_of(name), SettingSource::file) << name;
 }
@@ -175,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "unknown setting `colour`; known settings are model_server_url, hal_path, "
                     "start_script_path, stop_script_path, gpio_template_url, connect_timeout_seconds, "
                     "idle_timeout_seconds, model_server_protocol, model, system_prompt, temperature, "
-                    "max_answer_bytes"},
+                    "max_answer_bytes, max_open_bytes"},
         BadFileCase{"UnknownProtocol", "model_server_protocol = \"OpenAI\"",
                     "`model_server_protocol` must be \"oakbench\", \"openai\" or \"ollama\", found \"OpenAI\""},
         BadFileCase{"TemperatureTooHigh", "temperature = 2.5", "`temperature` must be from 0 to 2, found 2.5"},
@@ -289,7 +294,8 @@ TEST(SettingsRows, ListEveryEffectiveValueInDisplayOrder) {
                                 Row{"gpio_template_url", ""}, Row{"connect_timeout_seconds", "10"},
                                 Row{"idle_timeout_seconds", "2.5"}, Row{"model_server_protocol", "oakbench"},
                                 Row{"model", ""}, Row{"system_prompt", std::string(kDefaultSystemPrompt)},
-                                Row{"temperature", ""}, Row{"max_answer_bytes", "8388608"}));
+                                Row{"temperature", ""}, Row{"max_answer_bytes", "8388608"},
+                                Row{"max_open_bytes", "33554432"}));
 }
 
 TEST_F(SettingsTest, ApiKeyComesFromTheEnvironmentAndIsNeverPrinted) {
@@ -327,6 +333,36 @@ TEST_F(SettingsTest, PrintedSettingsNameTheirSourceAndReadBackAsTheSameSettings)
                                               {"OAKBENCH_SETTINGS_FILE", (other / "printed.toml").string()}});
   EXPECT_THAT(described(again), IsEmpty());
   EXPECT_EQ(settings_rows(again.settings), settings_rows(loaded.settings));
+}
+
+TEST_F(SettingsTest, PrintedSettingsStayValidTomlWhateverTheFileNameAndProblemsHold) {
+  // A line break in the file's name and in a value would end a comment and
+  // start a line of their own; \x01 and \x7F are not allowed in a comment.
+  const fs::path named = home / "odd\nmodel = \"from name\"\x1B" / "settings.toml";
+  write_file(named, "hal_path = \"/hal\\nx\"\nbogus = 1\n");
+  Environment e = env();
+  e["OAKBENCH_SETTINGS_FILE"] = named.string();
+  e["OAKBENCH_IDLE_TIMEOUT_SECONDS"] = "5\n[injected]\x01\x7F\r";
+  const LoadedSettings loaded = load_settings(e);
+  ASSERT_EQ(loaded.problems.size(), 2u);
+  const std::string printed = effective_settings_toml(loaded);
+
+  const auto parsed = testing::parse_toml(printed);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message << "\n" << printed;
+  EXPECT_EQ(parsed->size(), std::size(kSettingNames) - 1) << printed;  // temperature is a comment
+  // One line for the file, one per setting, one per problem.
+  const auto lines = static_cast<std::size_t>(std::count(printed.begin(), printed.end(), '\n'));
+  EXPECT_EQ(lines, 1 + std::size(kSettingNames) + 2) << printed;
+  EXPECT_THAT(printed, HasSubstr("# settings file: " + home.path().string() + "/odd\\nmodel = \"from name\"\\u001B/"));
+  EXPECT_THAT(printed, HasSubstr("found \"5\\n[injected]\\u0001\\u007F\\r\"\n"));
+
+  TempDir other;
+  write_file(other / "printed.toml", printed);
+  const LoadedSettings again = load_settings({{"HOME", "/elsewhere"},
+                                              {"OAKBENCH_SETTINGS_FILE", (other / "printed.toml").string()}});
+  EXPECT_THAT(described(again), IsEmpty());
+  EXPECT_EQ(settings_rows(again.settings), settings_rows(loaded.settings));
+  EXPECT_EQ(again.settings.hal_path, "/hal\nx");
 }
 
 }  // namespace

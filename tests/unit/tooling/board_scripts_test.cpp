@@ -2,11 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "support/fake_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait.hpp"
 
 namespace oak::tooling {
 namespace {
@@ -105,8 +116,12 @@ TEST_F(BoardScriptsTest, StopScriptIsNotLookedUpOnPath) {
 }
 
 TEST_F(BoardScriptsTest, APathWithQuoteSpaceAndSemicolonRunsExactlyThatFile) {
-  // The fake launcher runs the script it was handed, as a terminal would.
+  // The fake launcher runs what it was handed, as a terminal would.
+#ifdef __APPLE__
   FakeProgram launcher(bin_.path(), kLauncher, "for last in \"$@\"; do :; done; exec \"$last\"");
+#else
+  FakeProgram launcher(bin_.path(), kLauncher, "shift; exec \"$@\"");  // the words after -e
+#endif
   const fs::path odd = scripts_ / "start \"board\"; touch hacked.sh";
   const fs::path marker = scripts_ / "marker";
   testing::write_script(odd, "echo ran > " + testing::sh_quote(marker.string()));
@@ -156,7 +171,9 @@ TEST_F(BoardScriptsTest, LinuxTriesTerminalsInOrder) {
     EXPECT_TRUE(running_);
     for (const auto& fake : fakes) {
       if (fake->path().filename() == c.used) {
-        EXPECT_EQ(fake->args(), (std::vector<std::string>{c.flag, settings_.start_script_path.string()}));
+        // Never the path as a lone word, which xterm would give to a shell.
+        EXPECT_EQ(fake->args(), (std::vector<std::string>{c.flag, "/bin/sh", "-c", "exec \"$1\"", "sh",
+                                                          settings_.start_script_path.string()}));
       } else {
         EXPECT_FALSE(fake->was_run()) << fake->path();
       }
@@ -170,6 +187,83 @@ TEST_F(BoardScriptsTest, ATerminalThatStaysOpenIsLeftRunning) {
   click_board_button(running_, output_, settings_, 300ms);
   EXPECT_TRUE(running_);
   EXPECT_EQ(output_.get(), "✅ Start Script Output:\nwindow open\n\n⚠️ Errors:\n");
+}
+
+// A private X display for the object's lifetime, from Xvfb's own choice of
+// a free display number.
+class ScopedXvfb {
+ public:
+  explicit ScopedXvfb(const fs::path& program) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {program.string(), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                     "640x480x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string number;
+    pollfd readable{fds[0], POLLIN, 0};
+    while (pid_ > 0 && number.find('\n') == std::string::npos && ::poll(&readable, 1, 20000) > 0) {
+      char buf[16];
+      const ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (const auto end = number.find('\n'); end != std::string::npos && end > 0)
+      display_ = ":" + number.substr(0, end);
+  }
+  ~ScopedXvfb() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ScopedXvfb(const ScopedXvfb&) = delete;
+  ScopedXvfb& operator=(const ScopedXvfb&) = delete;
+
+  const std::optional<std::string>& display() const { return display_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::optional<std::string> display_;
+};
+
+TEST(BoardScriptInXterm, AQuoteOrSemicolonInThePathNeverRunsAsShellSyntax) {
+  const auto xterm = testing::find_on_path("xterm");
+  const auto xvfb = testing::find_on_path("Xvfb");
+  if (!xterm || !xvfb) GTEST_SKIP() << "needs xterm and Xvfb (scripts/setup.sh installs them)";
+  ScopedXvfb server(*xvfb);
+  ASSERT_TRUE(server.display()) << "Xvfb did not start";
+  testing::ScopedEnv display("DISPLAY", server.display());
+  // The user's terminal is the real xterm; its shell fallback uses $SHELL.
+  testing::ScopedEnv terminal("TERMINAL", xterm->string());
+  testing::ScopedEnv shell("SHELL", "/bin/sh");
+  TempDir scripts;
+  testing::ScopedCwd cwd(scripts.path());
+  const fs::path odd = scripts / "start \"board\"; touch hacked2";
+  const fs::path marker = scripts / "marker";
+  testing::write_script(odd, "echo ran >> " + testing::sh_quote(marker.string()));
+
+  // Without execute permission the script cannot run; xterm given the path
+  // alone would then have handed it to the shell.
+  fs::permissions(odd, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  EXPECT_TRUE(start_board_script(odd, 20s).started);
+  EXPECT_FALSE(fs::exists(scripts / "hacked2"));
+  EXPECT_FALSE(fs::exists(marker));
+
+  fs::permissions(odd, fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_TRUE(start_board_script(odd, 20s).started);
+  EXPECT_TRUE(testing::wait_until([&] { return fs::exists(marker); }, 20s));
+  EXPECT_EQ(testing::read_file(marker), "ran\n");
+  EXPECT_FALSE(fs::exists(scripts / "hacked2"));
 }
 
 TEST_F(BoardScriptsTest, RelativeStartScriptIsHandedOverAbsolute) {

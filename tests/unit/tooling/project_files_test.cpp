@@ -10,6 +10,7 @@
 #include "app/my_app.hpp"
 #include "support/sha256.hpp"
 #include "support/temp_dir.hpp"
+#include "support/toml_text.hpp"
 #include "util/assets.hpp"
 
 namespace oak {
@@ -112,6 +113,36 @@ TEST(ChooseManifest, BlinkPromptIgnoresCaseAndFillsInTheHalPath) {
     EXPECT_EQ(manifest.find("serde"), std::string::npos) << "the blink manifest takes no extra lines";
   }
   EXPECT_EQ(choose_manifest("bl ink", "", hal), kHeader);
+}
+
+std::vector<std::string> keys_of(const toml::table* table) {
+  std::vector<std::string> keys;
+  if (table)
+    for (const auto& [key, value] : *table) keys.emplace_back(key.str());
+  return keys;
+}
+
+TEST(ChooseManifest, HalPathIsOneTomlStringWhateverItHolds) {
+  const char* const paths[] = {
+      "/opt/corvane hal/riscv_hal",
+      "/opt/the \"hal\"",
+      "C:\\hal\\riscv_hal\\",
+      "/opt/hal\"}\n[patch.crates-io]\nriscv = { path = \"/evil\" }\n#",
+      "/opt/h\tal\x01\x7F\r",
+  };
+  const auto reference = oak::testing::parse_toml(choose_manifest("blink", "", "/opt/hal"));
+  ASSERT_TRUE(reference.ok()) << reference.error().message;
+  for (const char* path : paths) {
+    const std::string manifest = choose_manifest("blink", "", path);
+    const auto parsed = oak::testing::parse_toml(manifest);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message << "\n" << manifest;
+    const toml::table& doc = *parsed;
+    EXPECT_EQ(doc["dependencies"]["riscv-hal"]["path"].value_or(std::string("<none>")), path);
+    // Nothing of the path became a key or a table of its own.
+    EXPECT_EQ(keys_of(&doc), keys_of(&*reference)) << path;
+    EXPECT_EQ(keys_of(doc["dependencies"].as_table()), keys_of((*reference)["dependencies"].as_table())) << path;
+    EXPECT_EQ(keys_of(doc["dependencies"]["riscv-hal"].as_table()), std::vector<std::string>{"path"}) << path;
+  }
 }
 
 class RegenerateProjectFiles : public ::testing::Test {
@@ -258,9 +289,39 @@ TEST_F(RegenerateProjectFiles, UnwritableManifestIsNotAnnounced) {
 TEST_F(RegenerateProjectFiles, DanglingManifestLinkIsNotFollowed) {
   fs::create_symlink(dir / "elsewhere.toml", project / "Cargo.toml");
 
-  EXPECT_EQ(save("fn main() {}\n", main_rs), "");
+  EXPECT_EQ(save("fn main() {}\n", main_rs), "⚠️ Left Cargo.toml alone: it is a symbolic link\n");
 
   EXPECT_FALSE(fs::exists(dir / "elsewhere.toml"));
+}
+
+TEST_F(RegenerateProjectFiles, LinkedFilesAreLeftAloneAndNamedInTheLog) {
+  // Links out of the project: to a file, to nothing, and a linked folder.
+  const fs::path outside = dir / "outside";
+  write_file(outside / "README.md", "someone else's readme\n");
+  write_file(outside / "cargo/config.toml", "someone else's config\n");
+  fs::create_symlink(outside / "README.md", project / "README.md");
+  fs::create_symlink(outside / "LICENSE-MIT", project / "LICENSE-MIT");
+  fs::create_directory_symlink(outside / "cargo", project / ".cargo");
+  fs::create_symlink(outside / "README.md", project / "Cargo.toml");
+
+  const std::string printed = save("fn main() {}\n", main_rs);
+
+  EXPECT_EQ(printed,
+            "⚠️ Left Cargo.toml alone: it is a symbolic link\n"
+            "⚠️ Left README.md alone: it is a symbolic link\n"
+            "⚠️ Left .cargo/config.toml alone: .cargo is a symbolic link\n"
+            "⚠️ Left LICENSE-MIT alone: it is a symbolic link\n");
+  EXPECT_EQ(read_file(outside / "README.md"), "someone else's readme\n");
+  EXPECT_EQ(read_file(outside / "cargo/config.toml"), "someone else's config\n");
+  EXPECT_FALSE(fs::exists(outside / "LICENSE-MIT"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 2);
+  for (const char* link : {"README.md", "LICENSE-MIT", ".cargo", "Cargo.toml"})
+    EXPECT_TRUE(fs::is_symlink(project / link)) << link;
+  // The files that are not links are written as always.
+  for (const auto& [target, name] : kSupportFiles) {
+    if (fs::is_symlink(project / target) || target.starts_with(".cargo/")) continue;
+    EXPECT_EQ(read_file(project / target), asset(name)) << target;
+  }
 }
 
 }  // namespace

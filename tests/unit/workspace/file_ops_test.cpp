@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "support/temp_dir.hpp"
 
@@ -34,19 +35,29 @@ struct Case {
   const char* what;
   const char* target;  // below the test folder
   const char* code;
-  const char* input;
+  std::string_view input;  // "{root}" stands for the test folder
   const char* made;     // expected result path below the test folder; "" = nothing done
   const char* error;    // expected part of the error; null = success
 };
+
+constexpr char kSlash[] = "a name may not contain \"/\"";
 
 // Starting from: keep.rs = "keep", old.rs = "old", dir/inner.rs = "inner", empty/
 const Case kCases[] = {
     {"new file, name trimmed", "dir", "new_file", " \t new.rs\xE2\x80\x83", "dir/new.rs", nullptr},
     {"new file over a file", "", "new_file", "keep.rs", "", "already exists"},
     {"new file over a folder", "", "new_file", "empty", "", "already exists"},
-    {"new file, missing folder", "", "new_file", "a/b.rs", "", "cannot create"},
-    {"new file, blank name", "", "new_file", " \n ", "", nullptr},
-    {"new folder, two levels", "dir", "new_folder", "a/b", "dir/a/b", nullptr},
+    {"new file in a subfolder", "", "new_file", "a/b.rs", "", kSlash},
+    {"new file, blank name", "", "new_file", " \n ", "", "Not a name: \"\" — a name may not be empty"},
+    {"new file up and out", "dir", "new_file", "../escaped.rs", "",
+     "Not a name: \"../escaped.rs\" — a name may not contain \"/\""},
+    {"new file, absolute name", "dir", "new_file", "{root}/abs.rs", "", kSlash},
+    {"new file named dot", "", "new_file", ".", "", "Not a name: \".\" — a name may not be \".\""},
+    {"new file with a NUL byte", "", "new_file", std::string_view("a\0b.rs", 6), "",
+     "Not a name: \"a\\0b.rs\" — a name may not contain a NUL byte"},
+    {"new folder, two levels", "dir", "new_folder", "a/b", "", kSlash},
+    {"new folder, absolute name", "", "new_folder", "{root}/empty/abs", "", kSlash},
+    {"new folder named dot dot", "dir", "new_folder", "..", "", "a name may not be \"..\""},
     {"new folder over an entry", "", "new_folder", "keep.rs", "", "already exists"},
     {"rename a file", "old.rs", "rename", " renamed.rs ", "renamed.rs", nullptr},
     {"rename a folder", "dir", "rename", "moved", "moved", nullptr},
@@ -54,7 +65,11 @@ const Case kCases[] = {
     {"rename a file onto an empty folder", "old.rs", "rename", "empty", "", "already exists"},
     {"rename a folder onto an empty folder", "dir", "rename", "empty", "", "already exists"},
     {"rename to its own name", "old.rs", "rename", "old.rs", "", nullptr},
-    {"rename, blank name", "old.rs", "rename", "   ", "", nullptr},
+    {"rename, blank name", "old.rs", "rename", "   ", "", "a name may not be empty"},
+    {"rename up and out", "dir/inner.rs", "rename", "../escaped.rs", "", kSlash},
+    {"rename into a subfolder", "old.rs", "rename", "empty/old.rs", "", kSlash},
+    {"rename to an absolute name", "old.rs", "rename", "{root}/empty/moved.rs", "", kSlash},
+    {"rename to dot dot", "old.rs", "rename", " .. ", "", "a name may not be \"..\""},
     {"rename of a missing entry", "gone.rs", "rename", "x.rs", "", "cannot rename"},
     {"unknown code", "", "delete", "keep.rs", "", nullptr},
 };
@@ -71,12 +86,17 @@ TEST_P(FileOps, DoesWhatItSaysAndNeverReplaces) {
   const std::string before = snapshot(dir.path());
 
   const fs::path target = std::string(c.target).empty() ? dir.path() : dir / c.target;
-  const auto result = apply_file_op(op(target, c.code, c.input));
+  std::string input(c.input);
+  if (const auto at = input.find("{root}"); at != std::string::npos) input.replace(at, 6, dir.path().string());
+  const auto result = apply_file_op(op(target, c.code, input));
   if (c.error) {
     ASSERT_FALSE(result.ok());
     EXPECT_NE(result.error().message.find(c.error), std::string::npos) << result.error().message;
-    // The dialog reports only a taken name; it tells it by the code.
+    // The dialog reports a taken name and a refused one; it tells them by the code.
     EXPECT_EQ(result.error().code == std::errc::file_exists, std::string(c.error) == "already exists");
+    const bool refused = std::string(c.error).find("a name may not") != std::string::npos;
+    EXPECT_EQ(result.error().code == std::errc::invalid_argument, refused) << result.error().message;
+    if (refused) EXPECT_EQ(result.error().message.rfind("Not a name: \"", 0), 0u) << result.error().message;
   } else {
     ASSERT_TRUE(result.ok()) << result.error().message;
     if (std::string(c.made).empty()) {

@@ -10,6 +10,8 @@ namespace {
 using testing::TempDir;
 using testing::write_file;
 
+constexpr std::uint64_t kLimit = 4096;
+
 TEST(OpenFileInTabs, SecondOpenOnlySelectsAndKeepsEdits) {
   TempDir dir;
   write_file(dir / "main.rs", "fn main() {}\n");
@@ -17,34 +19,51 @@ TEST(OpenFileInTabs, SecondOpenOnlySelectsAndKeepsEdits) {
   std::vector<Tab> tabs;
   std::optional<std::size_t> active;
 
-  open_file_in_tabs(tabs, active, dir / "main.rs");
+  ASSERT_TRUE(open_file_in_tabs(tabs, active, dir / "main.rs", kLimit));
   ASSERT_EQ(tabs.size(), 1u);
   EXPECT_EQ(tabs[0].text, "fn main() {}\n");
   EXPECT_EQ(active, 0u);
 
-  open_file_in_tabs(tabs, active, dir / "lib.rs");
+  ASSERT_TRUE(open_file_in_tabs(tabs, active, dir / "lib.rs", kLimit));
   EXPECT_EQ(active, 1u);
 
   tabs[0].text = "edited";
   write_file(dir / "main.rs", "changed on disk");
-  open_file_in_tabs(tabs, active, dir / "main.rs");
+  ASSERT_TRUE(open_file_in_tabs(tabs, active, dir / "main.rs", kLimit));
   ASSERT_EQ(tabs.size(), 2u);
   EXPECT_EQ(active, 0u);
   EXPECT_EQ(tabs[0].text, "edited");
 }
 
-TEST(OpenFileInTabs, UnreadableOrBinaryFilesOpenEmpty) {
+// Typing into an empty stand-in and saving would wipe such a file, so none
+// of them opens; the error says why.
+TEST(OpenFileInTabs, FilesThatAreNotTextOpenNoTab) {
   TempDir dir;
   write_file(dir / "blob.bin", std::string("\x7F" "ELF\xFF\xFE", 6));
-  std::vector<Tab> tabs;
-  std::optional<std::size_t> active;
-  for (const auto& path : {dir / "blob.bin", dir / "missing.rs", dir.path()}) {
-    open_file_in_tabs(tabs, active, path);
-    EXPECT_EQ(tabs.back().path, path);
-    EXPECT_EQ(tabs.back().text, "") << path;
-    EXPECT_EQ(active, tabs.size() - 1);
+  write_file(dir / "latin1.rs", "// Gr\xFC\xDF" "e\nfn main() {}\n");
+  write_file(dir / "nul.rs", std::string("fn main() {}\0\0", 14));
+  write_file(dir / "big.rs", std::string(kLimit + 1, 'x'));
+  const struct {
+    std::filesystem::path file;
+    std::string error;
+  } cases[] = {
+      {dir / "blob.bin", "not UTF-8 text (first bad byte at offset 4)"},
+      {dir / "latin1.rs", "not UTF-8 text (first bad byte at offset 5)"},
+      {dir / "nul.rs", "not text (a NUL byte at offset 12)"},
+      {dir / "big.rs", "it is 0.0 MiB, more than max_open_bytes (0.0 MiB)"},
+      {dir / "missing.rs", "No such file or directory"},
+      {dir.path(), "it is a folder"},
+  };
+  std::vector<Tab> tabs{Tab{"/p/keep.rs", "kept"}};
+  std::optional<std::size_t> active = 0;
+  for (const auto& c : cases) {
+    const Status opened = open_file_in_tabs(tabs, active, c.file, kLimit);
+    ASSERT_FALSE(opened) << c.file;
+    EXPECT_EQ(opened.error().message, c.error) << c.file;
   }
-  EXPECT_EQ(tabs.size(), 3u);
+  ASSERT_EQ(tabs.size(), 1u);
+  EXPECT_EQ(tabs[0].text, "kept");
+  EXPECT_EQ(active, 0u);
 }
 
 }  // namespace
