@@ -13,8 +13,11 @@ bool is_main_source(const std::filesystem::path& path) {
 }
 
 void save_active_tab(MyApp& app) {
-  if (!app.active_tab || *app.active_tab >= app.open_tabs.size()) return;
-  const std::size_t index = *app.active_tab;
+  if (app.active_tab) save_tab(app, *app.active_tab);
+}
+
+bool save_tab(MyApp& app, std::size_t index) {
+  if (index >= app.open_tabs.size()) return false;
   const std::filesystem::path path = app.open_tabs[index].path;
   const bool main_source = is_main_source(path);
 
@@ -24,10 +27,13 @@ void save_active_tab(MyApp& app) {
   }
   if (const Status written = write_file_atomically(path, text); !written) {
     app.status.set("❌ Failed to save " + path_display(path) + ": " + written.error().message);
-    return;
+    return false;
   }
+  app.status.set("✅ Saved " + path_display(path));
   app.open_tabs[index].text = text;
+  app.open_tabs[index].mark_clean();
   if (main_source) app.regenerate_project_files(text, path);
+  return true;
 }
 
 void save_output_to_file(MyApp& app) {
@@ -39,6 +45,7 @@ void save_output_to_file(MyApp& app) {
   }
   app.status.set("✅ Output saved to output.txt");
   app.open_tabs.push_back(Tab{path, log});
+  app.open_tabs.back().mark_clean();
   app.active_tab = app.open_tabs.size() - 1;
 }
 

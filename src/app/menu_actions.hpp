@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,8 @@ class MyApp;
 // safely and, for a main source, regenerates the board's project files.
 // A failed write is reported in the status line and changes nothing else.
 void save_active_tab(MyApp& app);
+// The same for the tab at `index`; false when it was not written.
+bool save_tab(MyApp& app, std::size_t index);
 
 // True when `path` is a project's main source: main.rs in a folder named src.
 bool is_main_source(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 
 #include <asio/thread_pool.hpp>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -32,6 +33,20 @@ struct CargoJob;
 struct Tab {
   std::filesystem::path path;
   std::string text;
+  // What the file held when the tab last loaded or saved it; unset until
+  // the first frame takes the text as it stands.
+  std::optional<std::string> baseline;
+  // Tells tabs apart even when two show the same path.
+  std::uint64_t id = next_id();
+
+  bool dirty() const { return baseline && text != *baseline; }
+  void mark_clean() { baseline = text; }
+
+ private:
+  static std::uint64_t next_id() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+  }
 };
 
 // The pending new-file / new-folder / rename operation of the tree's menus.
@@ -109,6 +124,11 @@ class MyApp {
   // One whole frame: fonts (first frame), the toolkit's frame, every panel,
   // then the toolkit's draw data, ready for the backend to render.
   void update(const GuiContextHandle& ctx, const FrameHandle& frame);
+  // The window's close button: true when nothing unsaved stands in the way;
+  // otherwise the next frames ask the user, and window_close_confirmed()
+  // turns true once the answer lets the window go.
+  bool may_close_window();
+  bool window_close_confirmed() const { return editors.window_close.confirmed; }
 
   // --- Code generation (codegen/) -----------------------------------------
   void run_task(const GuiContextHandle& ctx);

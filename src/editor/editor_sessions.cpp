@@ -10,15 +10,15 @@ namespace oak::editor {
 EditorSessions::EditorSessions() = default;
 EditorSessions::~EditorSessions() = default;
 
-TabEditor& EditorSessions::for_path(const std::filesystem::path& path) {
-  auto& slot = by_path_[path];
+TabEditor& EditorSessions::for_tab(const Tab& tab) {
+  auto& slot = by_tab_[tab.id];
   if (!slot) slot = std::make_unique<TabEditor>();
   return *slot;
 }
 
 void EditorSessions::retain_only(const std::vector<Tab>& tabs) {
-  std::erase_if(by_path_, [&](const auto& entry) {
-    return std::none_of(tabs.begin(), tabs.end(), [&](const Tab& t) { return t.path == entry.first; });
+  std::erase_if(by_tab_, [&](const auto& entry) {
+    return std::none_of(tabs.begin(), tabs.end(), [&](const Tab& t) { return t.id == entry.first; });
   });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <filesystem>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -13,8 +14,8 @@ namespace oak::editor {
 
 struct TabEditor;
 
-// The editors of the open tabs, by tab path (opening a path that is already
-// open only activates its tab, so a path names one tab).
+// The editors of the open tabs, one per tab: two tabs of one path (the
+// output log saved twice, say) keep their own undo histories.
 class EditorSessions {
  public:
   EditorSessions();
@@ -22,18 +23,27 @@ class EditorSessions {
   EditorSessions(const EditorSessions&) = delete;
   EditorSessions& operator=(const EditorSessions&) = delete;
 
-  TabEditor& for_path(const std::filesystem::path& path);
+  TabEditor& for_tab(const Tab& tab);
   // Forgets the editors of tabs that were closed.
   void retain_only(const std::vector<Tab>& tabs);
-  std::size_t size() const { return by_path_.size(); }
+  std::size_t size() const { return by_tab_.size(); }
 
   // Height of the editor's scroll area in the last frame; adjusted each
   // frame so the central panel's content just fits its visible height.
   float editor_height = 0.0f;
   int editor_frame = -1;  // the toolkit's frame count when it was last drawn
 
+  // A tab with unsaved edits whose close waits for the user's answer.
+  std::optional<std::uint64_t> tab_to_close;
+  // The window's close button was pressed while tabs held unsaved edits:
+  // asked waits for the answer, confirmed lets the window close.
+  struct WindowClose {
+    bool asked = false;
+    bool confirmed = false;
+  } window_close;
+
  private:
-  std::map<std::filesystem::path, std::unique_ptr<TabEditor>> by_path_;
+  std::map<std::uint64_t, std::unique_ptr<TabEditor>> by_tab_;
 };
 
 }  // namespace oak::editor

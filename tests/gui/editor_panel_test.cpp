@@ -125,7 +125,7 @@ TEST_F(CentralPanel, EachTabKeepsItsOwnUndoHistory) {
   h.press(ImGuiKey_Z, true);  // nothing typed in b.rs: nothing to undo
   EXPECT_EQ(app.open_tabs[1].text, "// b\n");
   EXPECT_EQ(app.open_tabs[0].text, "// a!\n");
-  h.click("a.rs");
+  h.click("a.rs ●");
   editor.click(0, 0);
   h.press(ImGuiKey_Z, true);
   EXPECT_EQ(app.open_tabs[0].text, "// a\n");

@@ -27,7 +27,9 @@ std::set<char32_t> emoji_in(const std::string& s) {
     const Utf8Char c = decode_utf8(s, i);
     const char32_t cp = c.cp;
     i += c.len;
-    const bool emoji = (cp >= 0x2300 && cp <= 0x27BF) || (cp >= 0x1F000 && cp <= 0x1FAFF) || cp == 0xFE0F;
+    // U+25CF, the unsaved-edits dot, is a text glyph of the UI font.
+    const bool emoji =
+        ((cp >= 0x2300 && cp <= 0x27BF) || (cp >= 0x1F000 && cp <= 0x1FAFF) || cp == 0xFE0F) && cp != 0x25CF;
     if (emoji) out.insert(cp);
   }
   return out;

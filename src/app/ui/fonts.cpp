@@ -59,6 +59,7 @@ const ImWchar* ui_ranges() {
       0x20A0, 0x20BF,  // currency
       0x2190, 0x21FF,  // arrows
       0x2500, 0x259F,  // box drawing, blocks
+      0x25CF, 0x25CF,  // the dot of a tab with unsaved edits
       0xFFFD, 0xFFFD,  // replacement character
       0,
   };

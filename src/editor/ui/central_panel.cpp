@@ -15,6 +15,7 @@
 #include "codegen/ui/prompt_bar.hpp"
 #include "editor/tab_editor.hpp"
 #include "editor/tabs.hpp"
+#include "editor/ui/close_prompt.hpp"
 #include "editor/ui/code_editor.hpp"
 #include "editor/ui/group_frame.hpp"
 #include "editor/ui/laid_out_text.hpp"
@@ -59,7 +60,7 @@ float fitted_editor_height(MyApp& app, const ImGuiWindow& main_scroll, float min
 
 void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const Visuals& v,
                       float width) {
-  editor::TabEditor& ed = app.editors.for_path(tab.path);
+  editor::TabEditor& ed = app.editors.for_tab(tab);
   if (app.syntax_set && app.theme && (!ed.layouter || !ed.layouter->made_for(app.syntax_set.get(), app.theme.get())))
     ed.layouter = std::make_unique<editor::HighlightLayouter>(app.syntax_set, app.theme);
 
@@ -120,7 +121,7 @@ void draw_tab_strip(MyApp& app) {
     ImGui::PushID(static_cast<int>(i));
     ImGui::BeginGroup();
     // The name is drawn as plain text: a file name may contain "##".
-    const std::string label = tab_label(app.open_tabs[i].path);
+    const std::string label = tab_label(app.open_tabs[i].path) + (app.open_tabs[i].dirty() ? " ●" : "");
     oak::ui::want_glyphs(label, ImGui::GetFont());
     const ImVec2 text_size = ImGui::CalcTextSize(label.c_str(), label.c_str() + label.size(), false);
     // Where the selectable would put its own label: on the row's baseline.
@@ -138,7 +139,7 @@ void draw_tab_strip(MyApp& app) {
     ImGui::SameLine();
   }
   ImGui::NewLine();
-  if (close_request) close_tab(app.open_tabs, app.active_tab, *close_request);
+  if (close_request) request_tab_close(app, *close_request);
 }
 
 void draw_editor_frame(MyApp& app, const GuiContextHandle& ctx, std::size_t index) {
@@ -157,6 +158,9 @@ void draw_editor_frame(MyApp& app, const GuiContextHandle& ctx, std::size_t inde
 
 void draw_central_panel(MyApp& app, const GuiContextHandle& ctx) {
   app.editors.retain_only(app.open_tabs);
+  // A tab made without a baseline starts clean with the text it was given.
+  for (Tab& tab : app.open_tabs)
+    if (!tab.baseline) tab.mark_clean();
   ImGui::BeginChild("main_scroll", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_HorizontalScrollbar);
   draw_tab_strip(app);
   const Visuals v = visuals(app.dark_theme);
@@ -169,6 +173,7 @@ void draw_central_panel(MyApp& app, const GuiContextHandle& ctx) {
   draw_prompt_frame(app, ctx, v);
   vertical_gap();
   ImGui::EndChild();
+  draw_close_prompt(app);
 }
 
 }  // namespace oak::ui

@@ -138,7 +138,14 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
     ImGui_ImplOpenGL3_CreateFontsTexture();
   };
 
-  while (!glfwWindowShouldClose(window)) {
+  for (;;) {
+    if (glfwWindowShouldClose(window)) {
+      if (app.may_close_window()) break;
+      // Unsaved edits: the next frames ask what to do with them.
+      glfwSetWindowShouldClose(window, GLFW_FALSE);
+      state.frames_due = std::max(state.frames_due, 2);
+    }
+    if (app.window_close_confirmed()) break;
     if (state.frames_due <= 0 && !ctx->take_repaint_request()) {
       glfwWaitEvents();
       if (ctx->take_repaint_request()) state.frames_due = std::max(state.frames_due, 1);

@@ -1,0 +1,119 @@
+#include "editor/ui/close_prompt.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/menu_actions.hpp"
+#include "app/my_app.hpp"
+#include "app/ui/panels.hpp"
+#include "editor/tabs.hpp"
+#include "util/text.hpp"
+
+namespace oak::ui {
+namespace {
+
+constexpr char kPopup[] = "Unsaved Changes";
+
+std::optional<std::size_t> index_of(const MyApp& app, std::uint64_t id) {
+  for (std::size_t i = 0; i < app.open_tabs.size(); ++i)
+    if (app.open_tabs[i].id == id) return i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void request_tab_close(MyApp& app, std::size_t index) {
+  if (index >= app.open_tabs.size()) return;
+  if (!app.open_tabs[index].dirty()) {
+    close_tab(app.open_tabs, app.active_tab, index);
+    return;
+  }
+  app.editors.tab_to_close = app.open_tabs[index].id;
+}
+
+namespace {
+
+constexpr char kWindowPopup[] = "Unsaved Changes##window";
+
+// The question before the window closes: every tab with unsaved edits.
+void draw_window_close_prompt(MyApp& app) {
+  auto& asked = app.editors.window_close;
+  if (!ImGui::IsPopupOpen(kWindowPopup)) ImGui::OpenPopup(kWindowPopup);
+  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  if (!ImGui::BeginPopupModal(kWindowPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  label("These files have unsaved changes:");
+  for (const Tab& tab : app.open_tabs)
+    if (tab.dirty()) label(("  " + path_display(tab.path)).c_str());
+  ImGui::Spacing();
+  enum class Answer { none, save, discard, cancel } answer = Answer::none;
+  if (ImGui::Button("💾 Save")) answer = Answer::save;
+  ImGui::SameLine();
+  if (ImGui::Button("Don't Save")) answer = Answer::discard;
+  ImGui::SameLine();
+  if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+    answer = Answer::cancel;
+  if (answer == Answer::save) {
+    bool all_saved = true;
+    for (std::size_t i = 0; i < app.open_tabs.size(); ++i)
+      if (app.open_tabs[i].dirty()) all_saved = save_tab(app, i) && all_saved;
+    // A file that could not be saved keeps the window open; the status says why.
+    asked.confirmed = all_saved;
+  }
+  if (answer == Answer::discard) asked.confirmed = true;
+  if (answer != Answer::none) {
+    asked.asked = false;
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+}
+
+}  // namespace
+
+void draw_close_prompt(MyApp& app) {
+  if (app.editors.window_close.asked) draw_window_close_prompt(app);
+  if (!app.editors.tab_to_close) return;
+  const std::optional<std::size_t> index = index_of(app, *app.editors.tab_to_close);
+  if (!index) {
+    app.editors.tab_to_close.reset();
+    return;
+  }
+  // Opened where it is drawn: the strip that asks sits in a child window
+  // with an ID scope of its own.
+  if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
+  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  if (!ImGui::BeginPopupModal(kPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  const std::string question = "Save the changes to " + path_display(app.open_tabs[*index].path) + "?";
+  label(question.c_str());
+  ImGui::Spacing();
+  enum class Answer { none, save, discard, cancel } answer = Answer::none;
+  if (ImGui::Button("💾 Save")) answer = Answer::save;
+  ImGui::SameLine();
+  if (ImGui::Button("Don't Save")) answer = Answer::discard;
+  ImGui::SameLine();
+  if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+    answer = Answer::cancel;
+  // A save that fails keeps the tab and says why in the status line.
+  const bool close = answer == Answer::discard || (answer == Answer::save && save_tab(app, *index));
+  if (close) close_tab(app.open_tabs, app.active_tab, *index);
+  if (answer != Answer::none) {
+    app.editors.tab_to_close.reset();
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+}
+
+}  // namespace oak::ui
+
+namespace oak {
+
+bool MyApp::may_close_window() {
+  if (editors.window_close.confirmed) return true;
+  const bool unsaved = std::any_of(open_tabs.begin(), open_tabs.end(), [](const Tab& tab) { return tab.dirty(); });
+  if (!unsaved) return true;
+  editors.window_close.asked = true;
+  return false;
+}
+
+}  // namespace oak
