@@ -5,29 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <random>
-#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+
+#include "util/file_identity.hpp"
+#include "util/posix_io.hpp"
+#include "util/save_temporaries.hpp"
+#include "util/write_in_place.hpp"
 
 namespace oak {
 namespace {
 
-Error system_error(int err) { return Error{std::strerror(err)}; }
-
-// Writes all of `bytes` to `fd`, retrying short writes.
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
+using save_detail::folder_of;
 
 // Where a save really lands: the file at the end of a chain of links, so
 // the links stay links. Gives the path itself when it is no link.
@@ -42,49 +32,75 @@ std::filesystem::path final_target(std::filesystem::path path) {
   return path;
 }
 
-// A new, empty file beside `path` under an unused name. Created with mode
-// 0666 so the process's umask applies as it does to any new file.
-int create_temp_beside(const std::filesystem::path& path, std::string& temp) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  std::random_device entropy;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", entropy());
-    temp = (folder / ("." + path.filename().string() + ".oakbench-" + suffix)).string();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
+bool is_refusal(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+Status status_of(int err) {
+  if (err) return errno_error(err);
+  return Ok{};
+}
+
+// Makes a rename durable: it lives in the folder, which has its own flush.
+int sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;  // a folder we may not read; the rename stands anyway
+  int err = ::fsync(fd) == 0 ? 0 : errno;
+  if (err == EINVAL || err == EROFS) err = 0;  // file systems with nothing to flush for a folder
+  ::close(fd);
+  return err;
 }
 
 }  // namespace
 
 Status write_file_atomically(const std::filesystem::path& requested, std::string_view bytes) {
   const std::filesystem::path path = final_target(requested);
-  std::string temp;
-  const int fd = create_temp_beside(path, temp);
-  if (fd < 0) return system_error(errno);
+  save_detail::remove_stale_save_temporaries(path);
 
-  int err = write_all(fd, bytes);
   struct stat existing {};
-  if (!err && ::stat(path.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0) err = errno;
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return errno_error(EISDIR);
+  if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    const int err = errno;
+    if (is_refusal(err)) return Error{"the file is read-only", std::error_code(err, std::generic_category())};
+  }
+  const bool regular = exists && S_ISREG(existing.st_mode);
+  // A rename would give the file's other names the old bytes to keep.
+  const bool in_place = regular && existing.st_nlink > 1;
+
+  std::string temp;
+  const int fd = save_detail::create_save_temporary(path, temp);
+  if (fd < 0) {
+    const int err = errno;
+    // The folder takes no new entry but the file may be written: the bytes
+    // in memory are the only staged copy there can be.
+    if (regular && is_refusal(err)) return status_of(save_detail::write_in_place(path, bytes));
+    return errno_error(err);
+  }
+
+  // The staged copy may outlive a crash; only its owner may read it.
+  int err = in_place && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0 ? errno : 0;
+  if (!err) err = write_all(fd, bytes);
+  if (!err && exists && !in_place) err = save_detail::copy_file_identity(path, existing, fd);
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err) {
+  if (!err && in_place) err = save_detail::write_in_place(path, bytes);
+  if (err || in_place) {
     ::unlink(temp.c_str());
-    return system_error(err);
+    return status_of(err);
   }
-  return Ok{};
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    err = errno;
+    ::unlink(temp.c_str());
+    return errno_error(err);
+  }
+  return status_of(sync_folder(folder_of(path)));
 }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return system_error(errno ? errno : ENOENT);
+  if (!in) return errno_error(errno ? errno : ENOENT);
   std::ostringstream ss;
   ss << in.rdbuf();
-  if (in.bad()) return system_error(errno ? errno : EIO);
+  if (in.bad()) return errno_error(errno ? errno : EIO);
   return ss.str();
 }
 

@@ -8,11 +8,24 @@
 
 namespace oak {
 
-// Replaces `path` with `bytes` without ever leaving a half-written file: the
-// bytes go to a temporary file in the same folder, which is flushed to disk
-// and renamed over the target. An existing file keeps its permissions; a
-// link keeps pointing at the file it names, which takes the bytes.
+// Replaces `path` with `bytes` without ever leaving a half-written file, and
+// keeps the file the user knows:
+// - a link keeps pointing at the file it names, which takes the bytes;
+// - a file this process may not write is left alone: "the file is read-only";
+// - mostly the bytes go to a temporary file beside the target, flushed to
+//   disk, given the target's owner, group, mode and extended attributes (ACLs
+//   included, as far as the process may set them) and renamed over it, and
+//   the folder is flushed so the rename outlasts a crash;
+// - a file with other hard links, or in a folder that takes no new entries,
+//   is written through itself once the bytes are staged, so it stays the
+//   same file for every name it has.
+// Temporary files that a killed save left behind for the same target are
+// removed once they are ten minutes old.
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Whether `file_name` is that of a save's temporary file, which is never
+// worth showing: ".<name>.oakbench-" and eight lower-case hex digits.
+bool is_save_temporary(std::string_view file_name);
 
 // The whole file, or the system's reason why not.
 Result<std::string> read_whole_file(const std::filesystem::path& path);

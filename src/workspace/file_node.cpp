@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "util/file_io.hpp"
 #include "util/text.hpp"
 #include "workspace/path_parts.hpp"
 
@@ -54,6 +55,7 @@ class Walker {
     out_.listed_dirs.push_back(dir);
     folder.children.reserve(entries->size());
     for (auto& entry : *entries) {
+      if (is_save_temporary(entry.name)) continue;  // a save in progress, or the remains of a killed one
       fs::path child = dir / entry.name;
       unsigned char type = entry.type;
       if (type == DT_UNKNOWN) {

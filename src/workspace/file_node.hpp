@@ -48,9 +48,10 @@ struct FileNode {
 std::string root_name(const std::filesystem::path& root);
 
 // The tree below `root`, read from disk: a pre-order walk in directory
-// listing order, hidden entries included, links below the root listed but
-// never entered, the root entered even when it is a link. Unreadable parts
-// are left out silently; the result is always a Folder whose path is `root`.
+// listing order, hidden entries included but not the temporary files of
+// saves, links below the root listed but never entered, the root entered even
+// when it is a link. Unreadable parts are left out silently; the result is
+// always a Folder whose path is `root`.
 FileNode build_tree(const std::filesystem::path& root);
 
 // Places `walked` into the subtree of `node`, which stands for `base`;

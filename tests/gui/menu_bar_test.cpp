@@ -283,6 +283,17 @@ TEST_F(MenuBar, AFailedSaveIsReportedAndWritesNothing) {
   EXPECT_TRUE(fs::is_empty(dir / "proj/src/main.rs"));
 }
 
+TEST_F(MenuBar, ASuccessfulSaveReplacesAnEarlierFailure) {
+  const fs::path file = dir / "proj/notes.txt";
+  open_tab(file, "notes\n");
+  menus.choose(kFile, kSaveFile);
+  EXPECT_EQ(app.status.get(), "❌ Failed to save " + file.string() + ": No such file or directory");
+  make_dir(file.parent_path());
+  menus.choose(kFile, kSaveFile);
+  EXPECT_EQ(app.status.get(), "✅ Saved " + file.string());
+  EXPECT_EQ(read_file(file), "notes\n");
+}
+
 // Lowers the largest file this process may write, so a write stops part way
 // as it would on a full disk.
 class FileSizeLimit {

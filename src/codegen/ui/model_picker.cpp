@@ -20,7 +20,7 @@ void model_combo(MyApp& app, const GuiContextHandle& ctx) {
   ui::want_glyphs(preview, ImGui::GetFont());
   const float refresh_width = ImGui::CalcTextSize("🔄").x + ImGui::GetStyle().FramePadding.x * 2;
   ImGui::SetNextItemWidth(-(refresh_width + ImGui::GetStyle().ItemSpacing.x));
-  const ImGuiID combo_id = ImGui::GetID("##model");
+  [[maybe_unused]] const ImGuiID combo_id = ImGui::GetID("##model");
   const bool open = ImGui::BeginCombo("##model", preview.c_str());
   // The toolkit gives a combo no label for the test hooks; name it here.
   [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();

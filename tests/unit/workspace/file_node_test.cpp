@@ -93,6 +93,16 @@ TEST(BuildTree, HiddenEntriesAreIncluded) {
   EXPECT_EQ(cargo->as_folder()->children[0].path(), dir / ".cargo/config.toml");
 }
 
+TEST(BuildTree, LeavesOutTheTemporaryFilesOfSaves) {
+  TempDir dir;
+  for (const char* name : {"main.rs", ".main.rs.oakbench-0123abcd", "src/.lib.rs.oakbench-89abcdef",
+                           ".main.rs.oakbench-notes"})
+    write_file(dir / name, "");
+  std::vector<fs::path> shown = all_paths(build_tree(dir.path()));
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<fs::path>{dir / ".main.rs.oakbench-notes", dir / "main.rs", dir / "src"}));
+}
+
 TEST(BuildTree, LinksAreListedButNotEntered) {
   TempDir dir;
   TempDir outside;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace oak::save_detail {
+
+// The folder a save of `target` writes its temporary file in.
+std::filesystem::path folder_of(const std::filesystem::path& target);
+
+// A new, empty file beside `target` named ".<name>.oakbench-" and eight hex
+// digits, opened for writing; its path goes to `temp`. Gives the descriptor,
+// or -1 with errno set. Created with mode 0666 so the process's umask applies
+// as it does to any new file.
+int create_save_temporary(const std::filesystem::path& target, std::string& temp);
+
+// Removes the temporary files of `target` that a killed save left behind:
+// those beside it, of its name, not modified for `age`. Younger ones may
+// belong to a save still running in another process. Failures are ignored.
+void remove_stale_save_temporaries(const std::filesystem::path& target,
+                                   std::chrono::seconds age = std::chrono::minutes(10));
+
+}  // namespace oak::save_detail
