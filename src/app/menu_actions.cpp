@@ -16,10 +16,25 @@ void save_active_tab(MyApp& app) {
   if (app.active_tab) save_tab(app, *app.active_tab);
 }
 
-bool save_tab(MyApp& app, std::size_t index) {
+bool changed_on_disk(const Tab& tab) {
+  if (!tab.baseline_on_disk || !tab.baseline) return false;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(tab.path, ec);
+  // A file deleted meanwhile is simply written again.
+  if (ec) return false;
+  if (size != tab.baseline->size()) return true;
+  const auto bytes = read_whole_file(tab.path);
+  return bytes && *bytes != *tab.baseline;
+}
+
+bool save_tab(MyApp& app, std::size_t index, SaveMode mode) {
   if (index >= app.open_tabs.size()) return false;
   const std::filesystem::path path = app.open_tabs[index].path;
   const bool main_source = is_main_source(path);
+  if (mode == SaveMode::ask_if_changed && changed_on_disk(app.open_tabs[index])) {
+    app.editors.save_conflict = app.open_tabs[index].id;
+    return false;
+  }
 
   std::string text = app.open_tabs[index].text;
   if (main_source) {
@@ -31,7 +46,7 @@ bool save_tab(MyApp& app, std::size_t index) {
   }
   app.status.set("✅ Saved " + path_display(path));
   app.open_tabs[index].text = text;
-  app.open_tabs[index].mark_clean();
+  app.open_tabs[index].mark_saved();
   if (main_source) app.regenerate_project_files(text, path);
   return true;
 }
@@ -45,7 +60,7 @@ void save_output_to_file(MyApp& app) {
   }
   app.status.set("✅ Output saved to output.txt");
   app.open_tabs.push_back(Tab{path, log});
-  app.open_tabs.back().mark_clean();
+  app.open_tabs.back().mark_saved();
   app.active_tab = app.open_tabs.size() - 1;
 }
 

@@ -39,8 +39,17 @@ struct Tab {
   // Tells tabs apart even when two show the same path.
   std::uint64_t id = next_id();
 
+  // Whether the baseline is known to be the file's content (it was loaded
+  // or saved), so a save can tell that another program changed the file.
+  bool baseline_on_disk = false;
+
   bool dirty() const { return baseline && text != *baseline; }
   void mark_clean() { baseline = text; }
+  // The text is what the file holds now.
+  void mark_saved() {
+    baseline = text;
+    baseline_on_disk = true;
+  }
 
  private:
   static std::uint64_t next_id() {

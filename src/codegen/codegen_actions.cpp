@@ -24,7 +24,7 @@ void give_to_tabs(MyApp& app, const LandedCode& code) {
   for (Tab& tab : app.open_tabs) {
     if (!same_file(tab.path, code.file)) continue;
     tab.text = code.text;
-    tab.mark_clean();  // the tab holds what the file holds
+    tab.mark_saved();  // the tab holds what the file holds
   }
 }
 

@@ -41,6 +41,8 @@ class EditorSessions {
     bool asked = false;
     bool confirmed = false;
   } window_close;
+  // A save that waits for the user's word because the file changed on disk.
+  std::optional<std::uint64_t> save_conflict;
 
  private:
   std::map<std::uint64_t, std::unique_ptr<TabEditor>> by_tab_;

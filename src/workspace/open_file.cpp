@@ -49,7 +49,7 @@ Status open_file_in_tabs(std::vector<Tab>& tabs, std::optional<std::size_t>& act
   auto text = read_text_for_editing(file, max_bytes);
   if (!text) return text.error();
   tabs.push_back(Tab{file, std::move(*text)});
-  tabs.back().mark_clean();
+  tabs.back().mark_saved();
   active = tabs.size() - 1;
   return Ok{};
 }

@@ -9,6 +9,7 @@
 #include "support/gui/editor_driver.hpp"
 #include "support/gui/harness.hpp"
 #include "support/temp_dir.hpp"
+#include "workspace/open_file.hpp"
 
 namespace oak {
 namespace {
@@ -139,6 +140,45 @@ TEST_F(UnsavedEdits, DontSaveLetsTheWindowCloseAndLeavesTheFile) {
   h.frames(1);
   EXPECT_TRUE(app.window_close_confirmed());
   EXPECT_EQ(read_file(file), "fn main() {}\n");
+}
+
+// Save never overwrites what another program wrote since the tab loaded the
+// file without asking; a file deleted meanwhile is simply written again.
+TEST_F(UnsavedEdits, SaveAsksBeforeOverwritingAChangeMadeOnDisk) {
+  app.open_tabs.clear();
+  ASSERT_TRUE(workspace::open_file_in_tabs(app.open_tabs, app.active_tab, file, 1 << 20));
+  h.frames(2);
+  type_in_editor("// mine ");
+  write_file(file, "// written by another program\n");
+
+  h.press_native('S', true);
+  h.frames(2);
+  ASSERT_TRUE(h.exists("Overwrite it with the text of the tab?"));
+  h.click("Cancel");
+  h.frames(2);
+  EXPECT_EQ(read_file(file), "// written by another program\n");
+  EXPECT_TRUE(app.open_tabs[0].dirty());
+
+  h.press_native('S', true);
+  h.frames(2);
+  h.click("Overwrite");
+  h.frames(2);
+  EXPECT_EQ(read_file(file), "// mine fn main() {}\n");
+  EXPECT_FALSE(app.open_tabs[0].dirty());
+
+  // Saved, so the tab knows the file again: the next save does not ask.
+  type_in_editor("x");
+  h.press_native('S', true);
+  h.frames(2);
+  EXPECT_FALSE(h.exists("Overwrite it with the text of the tab?"));
+  EXPECT_EQ(read_file(file), "x// mine fn main() {}\n");
+
+  std::filesystem::remove(file);
+  type_in_editor("y");
+  h.press_native('S', true);
+  h.frames(2);
+  EXPECT_FALSE(h.exists("Overwrite it with the text of the tab?"));
+  EXPECT_EQ(read_file(file), "yx// mine fn main() {}\n");
 }
 
 // "💾 Save Output to File" twice gives two tabs of output.txt; undo in one

@@ -69,9 +69,44 @@ void draw_window_close_prompt(MyApp& app) {
   ImGui::EndPopup();
 }
 
+constexpr char kConflictPopup[] = "File Changed on Disk";
+
+// Save found the file changed by another program: overwrite it or not.
+void draw_save_conflict_prompt(MyApp& app) {
+  const std::optional<std::size_t> index = index_of(app, *app.editors.save_conflict);
+  if (!index) {
+    app.editors.save_conflict.reset();
+    return;
+  }
+  if (!ImGui::IsPopupOpen(kConflictPopup)) ImGui::OpenPopup(kConflictPopup);
+  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  if (!ImGui::BeginPopupModal(kConflictPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  const std::string what = "⚠️ " + path_display(app.open_tabs[*index].path) +
+                           " changed on disk since it was opened or saved.";
+  label(what.c_str());
+  label("Overwrite it with the text of the tab?");
+  ImGui::Spacing();
+  bool done = false;
+  if (ImGui::Button("Overwrite")) {
+    save_tab(app, *index, SaveMode::overwrite);
+    done = true;
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+    app.status.set("Not saved: " + path_display(app.open_tabs[*index].path) + " changed on disk");
+    done = true;
+  }
+  if (done) {
+    app.editors.save_conflict.reset();
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+}
+
 }  // namespace
 
 void draw_close_prompt(MyApp& app) {
+  if (app.editors.save_conflict) draw_save_conflict_prompt(app);
   if (app.editors.window_close.asked) draw_window_close_prompt(app);
   if (!app.editors.tab_to_close) return;
   const std::optional<std::size_t> index = index_of(app, *app.editors.tab_to_close);
