@@ -22,6 +22,31 @@ std::optional<std::size_t> index_of(const MyApp& app, std::uint64_t id) {
   return std::nullopt;
 }
 
+// Opens the modal question `name` centred in the window. It is opened where
+// it is drawn: the strip that asks sits in a child window with an ID scope
+// of its own.
+bool begin_question(const char* name) {
+  if (!ImGui::IsPopupOpen(name)) ImGui::OpenPopup(name);
+  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  return ImGui::BeginPopupModal(name, nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+}
+
+bool cancelled() {
+  return ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+}
+
+enum class Answer { none, save, discard, cancel };
+
+Answer save_discard_or_cancel() {
+  Answer answer = Answer::none;
+  if (ImGui::Button("💾 Save")) answer = Answer::save;
+  ImGui::SameLine();
+  if (ImGui::Button("Don't Save")) answer = Answer::discard;
+  ImGui::SameLine();
+  if (cancelled()) answer = Answer::cancel;
+  return answer;
+}
+
 }  // namespace
 
 void request_tab_close(MyApp& app, std::size_t index) {
@@ -40,20 +65,12 @@ constexpr char kWindowPopup[] = "Unsaved Changes##window";
 // The question before the window closes: every tab with unsaved edits.
 void draw_window_close_prompt(MyApp& app) {
   auto& asked = app.editors.window_close;
-  if (!ImGui::IsPopupOpen(kWindowPopup)) ImGui::OpenPopup(kWindowPopup);
-  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  if (!ImGui::BeginPopupModal(kWindowPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  if (!begin_question(kWindowPopup)) return;
   label("These files have unsaved changes:");
   for (const Tab& tab : app.open_tabs)
     if (tab.dirty()) label(("  " + path_display(tab.path)).c_str());
   ImGui::Spacing();
-  enum class Answer { none, save, discard, cancel } answer = Answer::none;
-  if (ImGui::Button("💾 Save")) answer = Answer::save;
-  ImGui::SameLine();
-  if (ImGui::Button("Don't Save")) answer = Answer::discard;
-  ImGui::SameLine();
-  if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
-    answer = Answer::cancel;
+  const Answer answer = save_discard_or_cancel();
   if (answer == Answer::save) {
     bool all_saved = true;
     for (std::size_t i = 0; i < app.open_tabs.size(); ++i)
@@ -78,9 +95,7 @@ void draw_save_conflict_prompt(MyApp& app) {
     app.editors.save_conflict.reset();
     return;
   }
-  if (!ImGui::IsPopupOpen(kConflictPopup)) ImGui::OpenPopup(kConflictPopup);
-  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  if (!ImGui::BeginPopupModal(kConflictPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  if (!begin_question(kConflictPopup)) return;
   const std::string what = "⚠️ " + path_display(app.open_tabs[*index].path) +
                            " changed on disk since it was opened or saved.";
   label(what.c_str());
@@ -92,7 +107,7 @@ void draw_save_conflict_prompt(MyApp& app) {
     done = true;
   }
   ImGui::SameLine();
-  if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+  if (cancelled()) {
     app.status.set("Not saved: " + path_display(app.open_tabs[*index].path) + " changed on disk");
     done = true;
   }
@@ -114,21 +129,11 @@ void draw_close_prompt(MyApp& app) {
     app.editors.tab_to_close.reset();
     return;
   }
-  // Opened where it is drawn: the strip that asks sits in a child window
-  // with an ID scope of its own.
-  if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
-  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  if (!ImGui::BeginPopupModal(kPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  if (!begin_question(kPopup)) return;
   const std::string question = "Save the changes to " + path_display(app.open_tabs[*index].path) + "?";
   label(question.c_str());
   ImGui::Spacing();
-  enum class Answer { none, save, discard, cancel } answer = Answer::none;
-  if (ImGui::Button("💾 Save")) answer = Answer::save;
-  ImGui::SameLine();
-  if (ImGui::Button("Don't Save")) answer = Answer::discard;
-  ImGui::SameLine();
-  if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
-    answer = Answer::cancel;
+  const Answer answer = save_discard_or_cancel();
   // A save that fails keeps the tab and says why in the status line.
   const bool close = answer == Answer::discard || (answer == Answer::save && save_tab(app, *index));
   if (close) close_tab(app.open_tabs, app.active_tab, *index);
