@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace oak {
 
@@ -25,6 +27,25 @@ class GuiContext {
   // True once per batch of requests since the last call.
   bool take_repaint_request() { return requested_.exchange(false); }
 
+  // Asks for a frame at `when`, for something that changes on its own then
+  // (a backup falling due, a blink); the earliest such wish counts.
+  void request_repaint_at(std::chrono::steady_clock::time_point when) {
+    std::lock_guard lock(mutex_);
+    if (!timed_ || when < *timed_) timed_ = when;
+  }
+  // The time of the earliest timed wish, if any.
+  std::optional<std::chrono::steady_clock::time_point> next_timed_repaint() {
+    std::lock_guard lock(mutex_);
+    return timed_;
+  }
+  // True, once, when the timed wish has come due by `now`.
+  bool take_due_repaint(std::chrono::steady_clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    if (!timed_ || *timed_ > now) return false;
+    timed_.reset();
+    return true;
+  }
+
   void set_waker(std::function<void()> waker) {
     std::lock_guard lock(mutex_);
     waker_ = std::move(waker);
@@ -34,6 +55,7 @@ class GuiContext {
   std::atomic<bool> requested_{false};
   std::mutex mutex_;
   std::function<void()> waker_;
+  std::optional<std::chrono::steady_clock::time_point> timed_;
 };
 
 using GuiContextHandle = std::shared_ptr<GuiContext>;

@@ -23,7 +23,8 @@ MyApp::MyApp(Settings app_settings)
     : syntax_set(hl::SyntaxSet::load_builtin()),
       theme(hl::Theme::load_builtin("base16-ocean.dark")),
       current_folder(working_directory()),
-      settings(std::move(app_settings)) {
+      settings(std::move(app_settings)),
+      hot_exit(settings.state_directory.empty() ? std::filesystem::path() : settings.state_directory / "backups") {
   if (!syntax_set || !theme) {
     // The grammars and theme are compiled in; missing ones are a build fault.
     std::fputs("Error: the built-in highlighting grammars or theme could not be loaded\n", stderr);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/glyph_wishes.hpp"
@@ -16,6 +17,8 @@
 #include "platform/trash.hpp"
 #include "settings/settings.hpp"
 #include "util/shared_cell.hpp"
+#include "workspace/hot_exit.hpp"
+#include "workspace/open_file_watch.hpp"
 #include "workspace/tree_cache.hpp"
 
 namespace oak {
@@ -43,12 +46,22 @@ struct Tab {
   // or saved), so a save can tell that another program changed the file.
   bool baseline_on_disk = false;
 
+  // What happened to the file behind the tab's back.
+  struct DiskNews {
+    // The file is gone; the tab's text is all there is (and counts as unsaved).
+    bool deleted = false;
+    // The file's new text, held while the tab's unsaved edits stand in the
+    // way of reloading it.
+    std::optional<std::string> changed_text;
+  } disk;
+
   bool dirty() const { return baseline && text != *baseline; }
   void mark_clean() { baseline = text; }
   // The text is what the file holds now.
   void mark_saved() {
     baseline = text;
     baseline_on_disk = true;
+    disk = {};
   }
 
  private:
@@ -138,6 +151,8 @@ class MyApp {
   // turns true once the answer lets the window go.
   bool may_close_window();
   bool window_close_confirmed() const { return editors.window_close.confirmed; }
+  // `app_name`, marked "● " while any tab holds unsaved edits.
+  std::string window_title(std::string_view app_name) const;
 
   // --- Code generation (codegen/) -----------------------------------------
   void run_task(const GuiContextHandle& ctx);
@@ -158,8 +173,9 @@ class MyApp {
   // The open folders' trees, reread when the disk changes rather than on
   // every frame; the tree view calls invalidate() after its own changes.
   workspace::TreeCache tree_cache;
-  // The GUI context whose frames the tree cache asks for when the disk changes.
-  std::weak_ptr<GuiContext> tree_cache_waker;
+  // The GUI context whose frames the tree cache and the file watch ask for
+  // when the disk changes.
+  std::weak_ptr<GuiContext> disk_waker;
   // Where "🗑 Delete" and "🗑 Delete Folder" put entries.
   platform::TrashEnvironment trash_env = platform::TrashEnvironment::from_process();
   // Draws one node of a tree (a file row, or a folder header and its open
@@ -168,6 +184,11 @@ class MyApp {
   // The "File Operation" window while a new file, new folder or rename is
   // pending; carries it out on "OK".
   void handle_file_ops(const GuiContextHandle& ctx);
+
+  // Notices when the files of the open tabs change on disk.
+  workspace::OpenFileWatch file_watch;
+  // Backups of unsaved edits, and those a crashed run left behind.
+  workspace::HotExit hot_exit;
 
   // --- Project tooling (tooling/) -----------------------------------------
   std::optional<std::string> format_rust_code(const std::string& text) const;

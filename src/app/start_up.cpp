@@ -19,6 +19,7 @@ StartUp start_up(const std::vector<std::string>& args, const Environment& enviro
   auto app = std::make_unique<MyApp>(std::move(loaded.settings));
   if (const auto& folder = std::get<OpenWindow>(action).folder) apply_command_line_folder(*app, *folder);
   if (!problems.empty()) app->status.set(problems);
+  app->hot_exit.look_for_left_backups();
   return app;
 }
 

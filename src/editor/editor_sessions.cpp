@@ -16,6 +16,11 @@ TabEditor& EditorSessions::for_tab(const Tab& tab) {
   return *slot;
 }
 
+const TabEditor* EditorSessions::find(const Tab& tab) const {
+  const auto found = by_tab_.find(tab.id);
+  return found == by_tab_.end() ? nullptr : found->second.get();
+}
+
 void EditorSessions::retain_only(const std::vector<Tab>& tabs) {
   std::erase_if(by_tab_, [&](const auto& entry) {
     return std::none_of(tabs.begin(), tabs.end(), [&](const Tab& t) { return t.id == entry.first; });

@@ -24,6 +24,8 @@ class EditorSessions {
   EditorSessions& operator=(const EditorSessions&) = delete;
 
   TabEditor& for_tab(const Tab& tab);
+  // The tab's editor if it has been drawn, else null.
+  const TabEditor* find(const Tab& tab) const;
   // Forgets the editors of tabs that were closed.
   void retain_only(const std::vector<Tab>& tabs);
   std::size_t size() const { return by_tab_.size(); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "editor/editor_model.hpp"
 #include "editor/highlight_layouter.hpp"
@@ -21,6 +22,15 @@ struct TabEditor {
   // only when the text changed.
   std::size_t widest_line = 0;
   std::optional<std::uint64_t> measured_version;
+  // The comparison of the tab's text with the file changed on disk, while
+  // it is shown; made again when either side changes.
+  struct DiskCompare {
+    bool open = false;
+    std::uint64_t made_for_version = 0;
+    std::size_t made_for_disk_size = 0;
+    std::size_t made_for_disk_hash = 0;
+    std::string text;  // the unified listing
+  } disk_compare;
 };
 
 }  // namespace oak::editor

@@ -2,9 +2,9 @@
 
 namespace oak::platform {
 
-std::unique_ptr<FsWatch> FsWatch::create() {
+std::unique_ptr<FsWatch> FsWatch::create(Events events) {
 #if defined(__linux__)
-  if (auto watch = create_inotify()) return watch;
+  if (auto watch = create_inotify(events)) return watch;
 #endif
   return create_polling(std::chrono::milliseconds(250));
 }

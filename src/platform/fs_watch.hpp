@@ -26,14 +26,18 @@ class FsWatch {
     bool complete = true;   // false: some folders could not be watched
   };
 
+  // What a change is. Polling sees entries only: a file written in place
+  // leaves its folder's time alone, so callers that care stat the files.
+  enum class Events { entries, entries_and_writes };
+
   // The system's own notifications where there are any (inotify on Linux),
   // else polling.
-  static std::unique_ptr<FsWatch> create();
+  static std::unique_ptr<FsWatch> create(Events events = Events::entries);
   // Compares the folders' times every `interval`; works everywhere.
   static std::unique_ptr<FsWatch> create_polling(std::chrono::milliseconds interval);
 #if defined(__linux__)
   // Null when inotify cannot be had.
-  static std::unique_ptr<FsWatch> create_inotify();
+  static std::unique_ptr<FsWatch> create_inotify(Events events = Events::entries);
 #endif
 
   virtual ~FsWatch() = default;

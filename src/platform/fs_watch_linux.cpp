@@ -19,12 +19,14 @@ namespace oak::platform {
 
 namespace {
 
-constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+constexpr std::uint32_t kEntryMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                     IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+constexpr std::uint32_t kWriteMask = IN_MODIFY | IN_CLOSE_WRITE;
 
 class InotifyWatch final : public FsWatch {
  public:
-  InotifyWatch(int inotify_fd, int wake_fd) : inotify_fd_(inotify_fd), wake_fd_(wake_fd) {}
+  InotifyWatch(int inotify_fd, int wake_fd, std::uint32_t mask)
+      : inotify_fd_(inotify_fd), wake_fd_(wake_fd), mask_(mask) {}
 
   ~InotifyWatch() override {
     ::close(inotify_fd_);
@@ -47,7 +49,7 @@ class InotifyWatch final : public FsWatch {
     }
     for (const auto& dir : wanted) {
       if (mine.count(dir)) continue;
-      const int wd = ::inotify_add_watch(inotify_fd_, dir.c_str(), kMask);
+      const int wd = ::inotify_add_watch(inotify_fd_, dir.c_str(), mask_);
       if (wd < 0) {
         // A folder that is gone already shows in its parent's events.
         if (errno != ENOENT && errno != ENOTDIR) update.complete = false;
@@ -129,6 +131,7 @@ class InotifyWatch final : public FsWatch {
 
   const int inotify_fd_;
   const int wake_fd_;
+  const std::uint32_t mask_;
   std::mutex mutex_;
   std::map<Tag, std::map<std::string, int>> by_tag_;          // tag → folder → watch
   std::map<int, std::set<std::pair<Tag, std::string>>> by_wd_;  // watch → its users
@@ -136,7 +139,7 @@ class InotifyWatch final : public FsWatch {
 
 }  // namespace
 
-std::unique_ptr<FsWatch> FsWatch::create_inotify() {
+std::unique_ptr<FsWatch> FsWatch::create_inotify(Events events) {
   const int inotify_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotify_fd < 0) return nullptr;
   const int wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -144,7 +147,8 @@ std::unique_ptr<FsWatch> FsWatch::create_inotify() {
     ::close(inotify_fd);
     return nullptr;
   }
-  return std::make_unique<InotifyWatch>(inotify_fd, wake_fd);
+  const std::uint32_t mask = events == Events::entries_and_writes ? kEntryMask | kWriteMask : kEntryMask;
+  return std::make_unique<InotifyWatch>(inotify_fd, wake_fd, mask);
 }
 
 }  // namespace oak::platform

@@ -1,5 +1,6 @@
 #include "workspace/open_file.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -52,6 +53,28 @@ Status open_file_in_tabs(std::vector<Tab>& tabs, std::optional<std::size_t>& act
   tabs.back().mark_saved();
   active = tabs.size() - 1;
   return Ok{};
+}
+
+void restore_in_tabs(std::vector<Tab>& tabs, std::optional<std::size_t>& active, const std::filesystem::path& file,
+                     std::string text, std::uint64_t max_bytes) {
+  auto open = std::find_if(tabs.begin(), tabs.end(), [&](const Tab& tab) { return tab.path == file; });
+  if (open == tabs.end()) {
+    Tab tab{file, {}};
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(file, ec);
+    if (auto on_disk = read_text_for_editing(file, max_bytes)) {
+      tab.text = std::move(*on_disk);
+      tab.mark_saved();
+    } else {
+      // Nothing on disk to fall back on: the restored text is all there is.
+      tab.baseline = std::string();
+      tab.disk.deleted = !exists && !ec;
+    }
+    tabs.push_back(std::move(tab));
+    open = tabs.end() - 1;
+  }
+  open->text = std::move(text);
+  active = static_cast<std::size_t>(open - tabs.begin());
 }
 
 }  // namespace oak::workspace

@@ -25,4 +25,11 @@ Result<std::string> read_text_for_editing(const std::filesystem::path& file, std
 Status open_file_in_tabs(std::vector<Tab>& tabs, std::optional<std::size_t>& active,
                          const std::filesystem::path& file, std::uint64_t max_bytes);
 
+// Brings back the unsaved text `text` of `file` that a backup kept: into
+// the tab of that path if one is open, else into a new last tab. Either way
+// the tab is selected and shows the text as unsaved against what the file
+// holds now (a file that is gone or no longer text counts as empty).
+void restore_in_tabs(std::vector<Tab>& tabs, std::optional<std::size_t>& active, const std::filesystem::path& file,
+                     std::string text, std::uint64_t max_bytes);
+
 }  // namespace oak::workspace

@@ -27,6 +27,11 @@ void label(const char* text);
 // asked for.
 bool text_field(const char* id, std::string& text);
 
+// Opens the modal question `name` centred in the window, where it is drawn
+// (so in the ID scope of the caller); true while it is shown, and the caller
+// then ends it with ImGui::EndPopup().
+bool begin_question(const char* name);
+
 // Call inside a menu or context menu: Escape closes it, as in any desktop
 // program (the toolkit does so only with keyboard navigation, which the
 // editor cannot share).

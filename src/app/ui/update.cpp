@@ -1,5 +1,6 @@
 #include <imgui.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "app/my_app.hpp"
@@ -9,9 +10,12 @@
 #include "app/ui/panels.hpp"
 #include "app/ui/visuals.hpp"
 #include "codegen/codegen_actions.hpp"
+#include "editor/disk_sync.hpp"
+#include "editor/tab_editor.hpp"
 #include "editor/ui/central_panel.hpp"
 #include "tooling/ui/gpio_dialog.hpp"
 #include "workspace/ui/project_panel.hpp"
+#include "workspace/ui/restore_offer.hpp"
 
 namespace oak {
 namespace {
@@ -25,6 +29,30 @@ void pointer_blink(const GuiContextHandle& ctx) {
   ctx->request_repaint();
   const double phase = std::fmod(ImGui::GetTime(), 1.0);
   ImGui::SetMouseCursor(phase < 0.5 ? ImGuiMouseCursor_TextInput : ImGuiMouseCursor_Arrow);
+}
+
+// The disk watches ask `ctx` for a frame when they see a change; installed
+// once per GUI context.
+void wake_on_disk_change(MyApp& app, const GuiContextHandle& ctx) {
+  if (app.disk_waker.lock() == ctx) return;
+  app.disk_waker = ctx;
+  auto wake = [weak = std::weak_ptr<GuiContext>(ctx)] {
+    if (const auto gui = weak.lock()) gui->request_repaint();
+  };
+  app.tree_cache.set_on_change(wake);
+  app.file_watch.set_on_change(wake);
+}
+
+// A tab's text changes only through its editor (whose version counts every
+// change) or as a whole, which changes its size or comes with a save.
+void back_up_unsaved_edits(MyApp& app, const GuiContextHandle& ctx) {
+  const auto change_mark = [&app](const Tab& tab) -> std::uint64_t {
+    const editor::TabEditor* ed = app.editors.find(tab);
+    return (ed ? ed->model.version() : 0) * 0x9E3779B97F4A7C15ull ^ tab.text.size();
+  };
+  if (const auto due = app.hot_exit.tick(app.open_tabs, change_mark, std::chrono::steady_clock::now()))
+    ctx->request_repaint_at(*due);
+  if (auto failure = app.hot_exit.take_failure()) app.status.set(*failure);
 }
 
 }  // namespace
@@ -42,7 +70,12 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   }
   if (frame.begin_backend_frame) frame.begin_backend_frame();
   ImGui::NewFrame();
+  wake_on_disk_change(*this, ctx);
+  // Generated code lands first, so that its write is not taken for a change
+  // made by another program.
   take_landed_code(*this);
+  editor::sync_tabs_with_disk(*this);
+  back_up_unsaved_edits(*this, ctx);
 
   ui::install_visuals(dark_theme);
   if (prompt_focused) pointer_blink(ctx);
@@ -61,7 +94,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   ui::end_panel();
 
   ui::begin_panel("file_tree", rects.left);
-  ui::render_project_panel(*this, ctx);
+  ui::render_project_panel(*this);
   ui::end_panel();
 
   ui::begin_panel("settings_panel", rects.right);
@@ -88,6 +121,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
 
   handle_file_ops(ctx);
   draw_gpio_window(*this, ctx);
+  ui::draw_restore_offer(*this);
 
   ImGui::Render();
   if (glyph_wishes.fresh()) ctx->request_repaint();

@@ -17,6 +17,7 @@
 #include "editor/tabs.hpp"
 #include "editor/ui/close_prompt.hpp"
 #include "editor/ui/code_editor.hpp"
+#include "editor/ui/disk_bar.hpp"
 #include "editor/ui/group_frame.hpp"
 #include "editor/ui/laid_out_text.hpp"
 #include "editor/ui/line_number_column.hpp"
@@ -121,7 +122,9 @@ void draw_tab_strip(MyApp& app) {
     ImGui::PushID(static_cast<int>(i));
     ImGui::BeginGroup();
     // The name is drawn as plain text: a file name may contain "##".
-    const std::string label = tab_label(app.open_tabs[i].path) + (app.open_tabs[i].dirty() ? " ●" : "");
+    const Tab& tab = app.open_tabs[i];
+    const std::string label =
+        tab_label(tab.path) + (tab.dirty() ? " ●" : "") + (tab.disk.deleted ? " (deleted on disk)" : "");
     oak::ui::want_glyphs(label, ImGui::GetFont());
     const ImVec2 text_size = ImGui::CalcTextSize(label.c_str(), label.c_str() + label.size(), false);
     // Where the selectable would put its own label: on the row's baseline.
@@ -153,6 +156,7 @@ void draw_editor_frame(MyApp& app, const GuiContextHandle& ctx, std::size_t inde
   ImGui::PushStyleColor(ImGuiCol_Text, v.hyperlink);
   heading(("\xF0\x9F\x93\x9D Editing: " + path_display(tab.path)).c_str());
   ImGui::PopStyleColor();
+  draw_disk_bar(app, tab);
   draw_editor_area(app, ctx, tab, v, inner_width);
 }
 

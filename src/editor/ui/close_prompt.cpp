@@ -22,15 +22,6 @@ std::optional<std::size_t> index_of(const MyApp& app, std::uint64_t id) {
   return std::nullopt;
 }
 
-// Opens the modal question `name` centred in the window. It is opened where
-// it is drawn: the strip that asks sits in a child window with an ID scope
-// of its own.
-bool begin_question(const char* name) {
-  if (!ImGui::IsPopupOpen(name)) ImGui::OpenPopup(name);
-  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  return ImGui::BeginPopupModal(name, nullptr, ImGuiWindowFlags_AlwaysAutoResize);
-}
-
 bool cancelled() {
   return ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
 }
@@ -148,10 +139,19 @@ void draw_close_prompt(MyApp& app) {
 
 namespace oak {
 
+namespace {
+bool any_unsaved(const std::vector<Tab>& tabs) {
+  return std::any_of(tabs.begin(), tabs.end(), [](const Tab& tab) { return tab.dirty(); });
+}
+}  // namespace
+
+std::string MyApp::window_title(std::string_view app_name) const {
+  return any_unsaved(open_tabs) ? "● " + std::string(app_name) : std::string(app_name);
+}
+
 bool MyApp::may_close_window() {
   if (editors.window_close.confirmed) return true;
-  const bool unsaved = std::any_of(open_tabs.begin(), open_tabs.end(), [](const Tab& tab) { return tab.dirty(); });
-  if (!unsaved) return true;
+  if (!any_unsaved(open_tabs)) return true;
   editors.window_close.asked = true;
   return false;
 }

@@ -6,6 +6,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "app/my_app.hpp"
@@ -115,6 +116,7 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
     return error;
   }
   LoopState state;
+  std::string shown_title = title;
   glfwSetWindowUserPointer(window, &state);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
@@ -146,9 +148,14 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
       state.frames_due = std::max(state.frames_due, 2);
     }
     if (app.window_close_confirmed()) break;
-    if (state.frames_due <= 0 && !ctx->take_repaint_request()) {
-      glfwWaitEvents();
-      if (ctx->take_repaint_request()) state.frames_due = std::max(state.frames_due, 1);
+    const auto now = std::chrono::steady_clock::now();
+    if (state.frames_due <= 0 && !ctx->take_repaint_request() && !ctx->take_due_repaint(now)) {
+      if (const auto at = ctx->next_timed_repaint())
+        glfwWaitEventsTimeout(std::max(0.0, std::chrono::duration<double>(*at - now).count()));
+      else
+        glfwWaitEvents();
+      if (ctx->take_repaint_request() || ctx->take_due_repaint(std::chrono::steady_clock::now()))
+        state.frames_due = std::max(state.frames_due, 1);
       continue;
     }
     glfwPollEvents();
@@ -163,6 +170,11 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
+
+    if (std::string wanted = app.window_title(title); wanted != shown_title) {
+      glfwSetWindowTitle(window, wanted.c_str());
+      shown_title = std::move(wanted);
+    }
   }
 
   ctx->set_waker(nullptr);

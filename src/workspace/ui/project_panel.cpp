@@ -87,24 +87,13 @@ void draw_node(MyApp& app, const FileNode& node, ImGuiID menu_scope) {
   ImGui::TreePop();
 }
 
-// Asks for a frame when the tree cache sees the disk change; installed once
-// per GUI context.
-void wake_on_tree_change(MyApp& app, const GuiContextHandle& ctx) {
-  if (app.tree_cache_waker.lock() == ctx) return;
-  app.tree_cache_waker = ctx;
-  app.tree_cache.set_on_change([weak = std::weak_ptr<GuiContext>(ctx)] {
-    if (const auto gui = weak.lock()) gui->request_repaint();
-  });
-}
-
 }  // namespace
 
 void MyApp::render_tree(const FileNode& node) { draw_node(*this, node, ImGui::GetID("##tree_menus")); }
 
 namespace ui {
 
-void render_project_panel(MyApp& app, const GuiContextHandle& ctx) {
-  wake_on_tree_change(app, ctx);
+void render_project_panel(MyApp& app) {
   heading("📂 Project Files");
   std::vector<fs::path> roots = app.open_folders.get();
   if (roots.empty()) roots.emplace_back("Rust_Project");

@@ -10,6 +10,6 @@ namespace oak::ui {
 
 // The left panel: "📂 Project Files" and one collapsible tree per open
 // folder ("Rust_Project" in the working folder when none is open).
-void render_project_panel(MyApp& app, const GuiContextHandle& ctx);
+void render_project_panel(MyApp& app);
 
 }  // namespace oak::ui

@@ -1,0 +1,55 @@
+#include "workspace/ui/restore_offer.hpp"
+
+#include <imgui.h>
+
+#include <string>
+
+#include "app/my_app.hpp"
+#include "app/ui/panels.hpp"
+#include "util/text.hpp"
+#include "workspace/open_file.hpp"
+
+namespace oak::ui {
+
+namespace {
+constexpr char kPopup[] = "♻️ Restore unsaved edits##offer";
+}
+
+void draw_restore_offer(MyApp& app) {
+  auto& left = app.hot_exit.left;
+  if (left.empty()) return;
+  if (!begin_question(kPopup)) return;
+  label("OAKBENCH did not close cleanly last time. These files had unsaved edits:");
+  std::size_t count = 0;
+  for (const auto& run : left)
+    for (const auto& backup : run.backups()) {
+      label(("  " + path_display(backup.file)).c_str());
+      ++count;
+    }
+  ImGui::Spacing();
+  bool done = false;
+  if (ImGui::Button("♻️ Restore unsaved edits")) {
+    for (auto& run : left) {
+      for (const auto& backup : run.backups())
+        workspace::restore_in_tabs(app.open_tabs, app.active_tab, backup.file, backup.text,
+                                   app.settings.max_open_bytes);
+      run.discard();
+    }
+    app.status.set("♻️ Restored unsaved edits of " + std::to_string(count) + (count == 1 ? " file" : " files"));
+    done = true;
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Discard")) {
+    for (auto& run : left) run.discard();
+    done = true;
+  }
+  // Escape: decide at the next start; the backups stay where they are.
+  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) done = true;
+  if (done) {
+    left.clear();
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+}
+
+}  // namespace oak::ui
