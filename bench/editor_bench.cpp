@@ -1,8 +1,11 @@
 // The code editor with a 10,000-line Rust file: idle frames and the cost of
-// one keystroke (edit plus re-highlight).
+// one keystroke (edit plus re-highlight); opening a 30 MB file; typing on a
+// very long line.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/headless_imgui.hpp"
@@ -13,6 +16,7 @@
 #include "editor/highlight_layouter.hpp"
 #include "highlight/syntax_set.hpp"
 #include "highlight/theme.hpp"
+#include "workspace/open_file.hpp"
 
 namespace {
 
@@ -119,6 +123,52 @@ void BM_Keystroke_OpensBlockComment(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Keystroke_OpensBlockComment)->Unit(benchmark::kMillisecond);
+
+// A 30 MB source file from the tree to pixels: read and checked as text,
+// put in a tab, and the first two frames of the window drawn.
+void BM_Open30MBFile(benchmark::State& state) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "oakbench_bench_30mb.rs";
+  {
+    std::string text = rust_file(10000);
+    std::string big;
+    while (big.size() < 30'000'000) big += text;
+    std::ofstream(file, std::ios::binary) << big;
+  }
+  HeadlessContext h;
+  oak::ui::configure_fonts(ImGui::GetIO());
+  const auto gui = std::make_shared<oak::GuiContext>();
+  const oak::FrameHandle frame{build_atlas};
+  for (auto _ : state) {
+    oak::MyApp app;
+    if (!oak::workspace::open_file_in_tabs(app.open_tabs, app.active_tab, file, 32u << 20))
+      state.SkipWithError("the file did not open");
+    app.update(gui, frame);
+    app.update(gui, frame);
+    benchmark::DoNotOptimize(ImGui::GetDrawData());
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_Open30MBFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Typing on one 40 KB line of nested generics, where a highlighter without
+// a limit per line spends its time.
+void BM_Keystroke_40KBLine(benchmark::State& state) {
+  OpenFile file;
+  std::string line = "let v: ";
+  while (line.size() < 40'000) line += "Vec<";
+  file.text = line + "\n" + rust_file(100);
+  file.model.bind(file.text);
+  file.relayout();
+  file.model.set_caret(20'000, false);
+  for (auto _ : state) {
+    file.model.type_text("x");
+    file.relayout();
+    file.model.backspace();
+    file.relayout();
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_Keystroke_40KBLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

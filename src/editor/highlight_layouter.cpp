@@ -19,13 +19,15 @@ HighlightLayouter::HighlightLayouter(std::shared_ptr<const hl::SyntaxSet> syntax
       cache_(editor_grammar(*syntax_set_), *theme_) {}
 
 const std::vector<HighlightLayouter::Line>& HighlightLayouter::layout(
-    std::string_view text, std::optional<std::uint64_t> version) {
-  if (version && version == version_) {
+    std::string_view text, std::optional<std::uint64_t> version, std::optional<std::chrono::nanoseconds> budget) {
+  if (version && version == version_ && cache_.complete()) {
     rehighlighted_ = 0;
     return cache_.lines();
   }
   version_ = version;
-  const auto& lines = cache_.update(text);
+  hl::HighlightCache::Budget limit;
+  if (budget) limit.deadline = std::chrono::steady_clock::now() + *budget;
+  const auto& lines = cache_.update(text, limit);
   rehighlighted_ = cache_.rehighlighted();
   return lines;
 }

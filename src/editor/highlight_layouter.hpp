@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,8 +34,14 @@ class HighlightLayouter {
                     std::shared_ptr<const hl::Theme> theme);
 
   // The lines of `text`. `version` names the text's state (an editor model's
-  // version): asking again with the same version returns the lines at once.
-  const std::vector<Line>& layout(std::string_view text, std::optional<std::uint64_t> version = {});
+  // version): asking again with the same version returns the lines at once,
+  // once they are all coloured. With a time budget the colouring may stop
+  // part way (the lines after it come with no spans: draw them plain), and
+  // goes on with the next call.
+  const std::vector<Line>& layout(std::string_view text, std::optional<std::uint64_t> version = {},
+                                  std::optional<std::chrono::nanoseconds> budget = {});
+  // Whether every line is coloured; if not, a later layout() goes on.
+  bool complete() const { return cache_.complete(); }
 
   // Lines highlighted by the last layout (0 when nothing had changed).
   std::size_t rehighlighted() const { return rehighlighted_; }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/editor_model.hpp"
 #include "editor/highlight_layouter.hpp"
@@ -29,7 +30,7 @@ struct TabEditor {
     std::uint64_t made_for_version = 0;
     std::size_t made_for_disk_size = 0;
     std::size_t made_for_disk_hash = 0;
-    std::string text;  // the unified listing
+    std::vector<std::string> lines;  // the unified listing
   } disk_compare;
 };
 

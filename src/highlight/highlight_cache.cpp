@@ -39,12 +39,17 @@ void HighlightCache::clear() {
   memo_.clear();
   first_changed_ = 0;
   rehighlighted_ = 0;
+  pending_ = 0;
 }
 
-const std::vector<HighlightCache::Line>& HighlightCache::update(std::string_view text) {
+const std::vector<HighlightCache::Line>& HighlightCache::update(std::string_view text, Budget budget) {
   rehighlighted_ = 0;
   if (text == std::string_view(text_)) {
     first_changed_ = lines_.size();
+    if (!complete()) {
+      first_changed_ = pending_;
+      colour(text, pending_, pending_, pending_, budget);
+    }
     return lines_;
   }
 
@@ -98,14 +103,40 @@ const std::vector<HighlightCache::Line>& HighlightCache::update(std::string_view
   }
   text_.assign(text);
 
-  // Highlight the middle, then on into the kept lines until a kept line
-  // meets the state it was highlighted with.
-  first_changed_ = prefix;
-  RuleStack state = prefix == 0 ? highlighter_.initial_state() : memo_[prefix - 1].out;
-  for (std::size_t i = prefix; i < lines_.size(); ++i) {
-    bool first = i == 0;
+  // Where the colouring stood, in the new line numbers: lines before it were
+  // right; a frontier inside the changed middle moves to its end.
+  std::size_t correct_until = pending_;
+  if (pending_ >= suffix_from) {
+    correct_until = pending_ + new_mid - old_mid;
+  } else if (pending_ > prefix) {
+    correct_until = prefix + new_mid;
+  }
+  correct_until = std::min(correct_until, lines_.size());
+  // Lines past the frontier are coloured when it gets there; a change beyond
+  // it only leaves its new lines blank for now.
+  for (std::size_t k = 0; k < new_mid; ++k) lines_[prefix + k].spans.clear();
+  const std::size_t from = std::min(prefix, correct_until);
+  first_changed_ = from;
+  colour(text, from, prefix + new_mid, std::max(correct_until, from), budget);
+  return lines_;
+}
+
+void HighlightCache::colour(std::string_view text, std::size_t from, std::size_t kept_from,
+                            std::size_t correct_until, const Budget& budget) {
+  // Highlight on until a kept line, already right, meets the state it was
+  // highlighted with: from there to the frontier nothing changes.
+  RuleStack state = from == 0 ? highlighter_.initial_state() : memo_[from - 1].out;
+  std::size_t i = from;
+  for (; i < lines_.size(); ++i) {
+    const bool first = i == 0;
     Memo& memo = memo_[i];
-    if (i >= prefix + new_mid && memo.first == first && same_state(memo.in, state)) break;
+    if (i >= kept_from && i < correct_until && memo.first == first && same_state(memo.in, state)) {
+      pending_ = correct_until;
+      return;
+    }
+    if (rehighlighted_ >= budget.max_lines) break;
+    // The clock is read now and then: it costs more than a short line.
+    if (budget.deadline && rehighlighted_ % 32 == 31 && std::chrono::steady_clock::now() >= *budget.deadline) break;
     std::string_view line = text.substr(lines_[i].offset, lines_[i].length);
     memo.in = state;
     memo.first = first;
@@ -120,7 +151,7 @@ const std::vector<HighlightCache::Line>& HighlightCache::update(std::string_view
     state = memo.out;
     ++rehighlighted_;
   }
-  return lines_;
+  pending_ = i;
 }
 
 }  // namespace oak::hl

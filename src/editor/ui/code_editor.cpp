@@ -140,6 +140,7 @@ float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec
 
   // --- Drawing: only the lines inside the visible part --------------------
   lt = highlight_layouter(editor.layouter.get(), text, model.version(), look.text);
+  if (editor.layouter && !editor.layouter->complete() && ctx) ctx->request_repaint();
   if (shown) {
     ImDrawList& dl = *window->DrawList;
     dl.AddRectFilled(ImMax(bb.Min, visible.Min), ImMin(bb.Max, visible.Max), look.background);

@@ -2,7 +2,9 @@
 
 #include <imgui.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
@@ -23,36 +25,48 @@ void separator_dot() {
 }
 
 // The listing is made again only when the tab's text or the disk's changed.
-const std::string& comparison(editor::TabEditor& ed, const Tab& tab) {
+const std::vector<std::string>& comparison(editor::TabEditor& ed, const Tab& tab) {
   auto& cmp = ed.disk_compare;
   const std::string& disk = *tab.disk.changed_text;
-  if (cmp.text.empty() || cmp.made_for_version != ed.model.version() || cmp.made_for_disk_size != disk.size() ||
-      cmp.made_for_disk_hash != std::hash<std::string_view>{}(disk)) {
-    cmp.text = "--- on disk\n+++ in the tab\n" + unified_listing(diff_lines(disk, tab.text));
+  const std::size_t disk_hash = std::hash<std::string_view>{}(disk);
+  if (cmp.lines.empty() || cmp.made_for_version != ed.model.version() || cmp.made_for_disk_size != disk.size() ||
+      cmp.made_for_disk_hash != disk_hash) {
+    const std::string listing = "--- on disk\n+++ in the tab\n" + unified_listing(diff_lines(disk, tab.text));
+    cmp.lines.clear();
+    for (std::size_t start = 0; start < listing.size();) {
+      const std::size_t end = listing.find('\n', start);
+      cmp.lines.push_back(listing.substr(start, end - start));
+      start = end + 1;
+    }
     cmp.made_for_version = ed.model.version();
     cmp.made_for_disk_size = disk.size();
-    cmp.made_for_disk_hash = std::hash<std::string_view>{}(disk);
+    cmp.made_for_disk_hash = disk_hash;
   }
-  return cmp.text;
+  return cmp.lines;
 }
 
-void draw_listing(const std::string& listing) {
+ImVec4 colour_of(const std::string& line) {
+  if (line.rfind("@@", 0) == 0) return ImVec4(0.56f, 0.63f, 0.70f, 1.0f);
+  if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) return ImGui::GetStyleColorVec4(ImGuiCol_Text);
+  if (!line.empty() && line[0] == '-') return ImVec4(0.75f, 0.38f, 0.42f, 1.0f);
+  if (!line.empty() && line[0] == '+') return ImVec4(0.64f, 0.75f, 0.55f, 1.0f);
+  return ImGui::GetStyleColorVec4(ImGuiCol_Text);
+}
+
+void draw_listing(const std::vector<std::string>& lines) {
   ImGui::PushFont(font(FontRole::Mono));
   const float height = ImGui::GetTextLineHeightWithSpacing() * kCompareLines;
   ImGui::BeginChild("disk_compare", ImVec2(0.0f, height), true, ImGuiWindowFlags_HorizontalScrollbar);
-  std::string_view rest = listing;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    ImVec4 colour = ImGui::GetStyleColorVec4(ImGuiCol_Text);
-    if (!line.empty() && line[0] == '-') colour = ImVec4(0.75f, 0.38f, 0.42f, 1.0f);
-    if (!line.empty() && line[0] == '+') colour = ImVec4(0.64f, 0.75f, 0.55f, 1.0f);
-    if (line.rfind("@@", 0) == 0) colour = ImVec4(0.56f, 0.63f, 0.70f, 1.0f);
-    want_glyphs(line, ImGui::GetFont());
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextUnformatted(line.data(), line.data() + line.size());
-    ImGui::PopStyleColor();
+  // Only the rows in view are laid out: a comparison may be long.
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(lines.size()));
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const std::string& line = lines[static_cast<std::size_t>(i)];
+      ImGui::PushStyleColor(ImGuiCol_Text, colour_of(line));
+      label(line.c_str());
+      ImGui::PopStyleColor();
+    }
   }
   ImGui::EndChild();
   ImGui::PopFont();

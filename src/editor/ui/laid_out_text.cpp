@@ -1,5 +1,7 @@
 #include "editor/ui/laid_out_text.hpp"
 
+#include <chrono>
+
 #include "app/ui/fonts.hpp"
 #include "editor/text_nav.hpp"
 
@@ -7,6 +9,9 @@ namespace oak::editor::ui {
 namespace {
 
 constexpr float kFontSize = 14.0f;
+// A large file is coloured a slice per frame, so opening it never freezes
+// the window.
+constexpr std::chrono::milliseconds kColouringPerFrame{8};
 
 bool is_plain_ascii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
@@ -67,7 +72,7 @@ LaidOutText highlight_layouter(HighlightLayouter* layouter, std::string_view tex
   out.cell_width = out.font->GetCharAdvance('M') * scale;
   out.line_height = kFontSize;
   out.plain_colour = plain_colour;
-  if (layouter) out.lines = &layouter->layout(text, version);
+  if (layouter) out.lines = &layouter->layout(text, version, kColouringPerFrame);
   return out;
 }
 
@@ -84,6 +89,8 @@ void draw_line(ImDrawList& dl, const LaidOutText& lt, std::size_t index, std::st
   // colour; the next span goes on after it.
   for (const hl::StyledSpan& span : (*lt.lines)[index].spans)
     draw_piece(dl, lt, line, i, std::max(i, span.end), column, origin, opaque(span.foreground));
+  // A line the colouring has not reached yet.
+  if (i < line.size()) draw_piece(dl, lt, line, i, line.size(), column, origin, lt.plain_colour);
 }
 
 }  // namespace oak::editor::ui

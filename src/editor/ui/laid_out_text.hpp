@@ -24,7 +24,8 @@ struct LaidOutText {
 };
 
 // Lays out `text` with `layouter` (when there is one); `version` lets an
-// unchanged buffer skip all work.
+// unchanged buffer skip all work. Colouring a large file is spread over
+// frames, a few milliseconds each; lines not coloured yet show plain.
 LaidOutText highlight_layouter(HighlightLayouter* layouter, std::string_view text,
                                std::optional<std::uint64_t> version, ImU32 plain_colour);
 

@@ -149,5 +149,30 @@ TEST_F(HighlightCacheTest, RandomEditsGiveWhatAFreshHighlightGives) {
   }
 }
 
+// Colouring a slice per update, with edits landing before, inside and after
+// the lines not yet coloured, ends where one unlimited update would.
+TEST_F(HighlightCacheTest, SlicedColouringMeetsTheUnlimitedResult) {
+  const std::string_view snippets[] = {"/*", "*/", "\"", "\n", "fn g() {}\n", "// c\n", "}", "{\n"};
+  std::mt19937 rng(7);
+  std::string text = testing::read_fixture("firmware.rs");
+  HighlightCache cache(rust(), *theme_);
+  const ColouringBudget slice{5, std::nullopt};
+  for (int step = 0; step < 200; ++step) {
+    std::uniform_int_distribution<std::size_t> where(0, text.size());
+    const std::size_t at = where(rng);
+    text.insert(at, snippets[rng() % std::size(snippets)]);
+    const auto& lines = cache.update(text, slice);
+    EXPECT_LE(cache.rehighlighted(), 5u);
+    // What is done is right already.
+    const auto fresh = highlight_text(text, rust(), *theme_);
+    for (std::size_t i = 0; i < cache.pending_from() && i < lines.size(); ++i)
+      ASSERT_EQ(lines[i].spans, fresh[i]) << "step " << step << " line " << i;
+    if (step % 10 != 9) continue;  // the next edit lands while work is left
+    while (!cache.complete()) cache.update(text, slice);
+    expect_fresh(cache.lines(), text, "step " + std::to_string(step));
+    if (HasFatalFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace oak::hl
