@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "util/case_fold.hpp"
+
 namespace oak {
 namespace {
 
@@ -30,27 +32,6 @@ bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
          c == 0x205F || c == 0x3000;
-}
-
-// Simple (one-to-one) lower-case mapping for the scripts a prompt is likely
-// to use; the few characters outside these blocks keep their case.
-char32_t to_lower(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 &&
-      c != 0x17F) {
-    const bool odd_pairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (odd_pairs) return (c % 2 == 1) ? c + 1 : c;
-    if (c == 0x178) return 0xFF;
-    return (c % 2 == 0) ? c + 1 : c;
-  }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
-  if (c >= 0x410 && c <= 0x42F) return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;
-  if (c == 0x212A) return 'k';   // KELVIN SIGN
-  if (c == 0x212B) return 0xE5;  // ANGSTROM SIGN
-  return c;
 }
 
 // Whether the character decoded at `i` stood for bytes that are not UTF-8
@@ -184,7 +165,7 @@ std::string to_lower_unicode(std::string_view text) {
       out += "i\xCC\x87";
       continue;
     }
-    encode(to_lower(c), out);
+    encode(fold_case(c), out);
   }
   return out;
 }

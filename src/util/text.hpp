@@ -52,7 +52,8 @@ std::string quoted_path(const std::filesystem::path& path);
 // Unicode White_Space trimmed from both ends.
 std::string_view trim_unicode_whitespace(std::string_view text);
 
-// Unicode lower-case mapping of UTF-8 text (for case-insensitive word tests).
+// UTF-8 text in a form for case-insensitive comparison: fold_case applied to
+// every character, and İ lower-cased to i with a combining dot.
 std::string to_lower_unicode(std::string_view text);
 
 }  // namespace oak
