@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Hot exit in the real program: unsaved edits are backed up after a pause,
+# survive kill -9, and the next start offers them back; a file changed by
+# another program while its tab has edits shows the changed-on-disk bar.
+source "$(dirname "$0")/lib.sh"
+OAKBENCH=$(realpath "$1")
+ARTIFACTS=$(realpath -m "$3")
+
+work=$(mktemp -d)
+app_pid=""
+cleanup() {
+  [[ -n "$app_pid" ]] && kill -9 "$app_pid" 2>/dev/null || true
+  rm -rf "$work"
+  stop_xvfb
+}
+trap cleanup EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY
+mkdir -p "$HOME" "$work/project/src"
+project="$work/project"
+main_rs="$project/src/main.rs"
+printf 'fn main() {}\n' >"$main_rs"
+backups="$work/state/oakbench/backups"
+
+start_xvfb
+trap cleanup EXIT
+cd "$work"
+launch() {
+  OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" PATH="/usr/bin:/bin" "$OAKBENCH" "$project" \
+    >"$work/stdout" 2>"$work/stderr" &
+  app_pid=$!
+  "$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
+  wait_until_drawn "$work/probe.ppm"
+}
+step() {
+  "$X11_TOOL" "$@" || fail "x11_tool $*"
+  sleep 0.5
+}
+backed_up() { grep -rqs "unsaved words" "$backups"; }
+
+launch
+# The tree's rows (root, src, main.rs), then the first line of the editor.
+step click 67 71
+step click 67 101
+step click 92 131
+step click 600 300
+step key ctrl+Home
+step type "// unsaved words"
+wait_for 10 backed_up || fail "no backup of the unsaved edits under $backups"
+
+# Another program changes the file under the edited tab.
+printf 'fn main() { /* theirs */ }\n' >"$main_rs"
+sleep 1.5
+screenshot hot_exit_1_changed_on_disk
+
+kill -9 "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
+backed_up || fail "kill -9 took the backup with it"
+
+launch
+sleep 1
+screenshot hot_exit_2_offer
+step click 475 437
+sleep 1
+screenshot hot_exit_3_restored
+# The restored tab holds the unsaved text; saving it writes that text.
+step click 600 300
+step key ctrl+s
+wait_for 10 grep -q "unsaved words" "$main_rs" || fail "the restored edits were not saved: $(cat "$main_rs")"
+
+close_and_wait "$app_pid" "$work/stderr"
+app_pid=""
+[[ -z "$(ls -A "$backups")" ]] || fail "a clean close left backups: $(ls -R "$backups")"
+echo "1 passed, 0 failed"
