@@ -14,7 +14,8 @@ namespace oak::hl {
 // first changed line until the parse state meets the remembered one again.
 //
 // update(text) always returns exactly what highlight_text(text) would (one
-// entry per line of split_lines(text)); only the work differs. Typical use
+// entry per line of split_lines(text)), unless a line ran out of time in one
+// of them; only the work differs. Typical use
 // by an editor, once per frame:
 //
 //   hl::HighlightCache cache(*syntax_set->find_by_extension("rs"), *theme);
@@ -32,7 +33,7 @@ class HighlightCache {
     LineSpans spans;         // offsets within the line
   };
 
-  HighlightCache(const Grammar& grammar, const Theme& theme);
+  HighlightCache(const Grammar& grammar, const Theme& theme, LineLimits limits = {});
 
   // Brings the cache up to `text` and returns the lines. The reference stays
   // valid until the next call.
