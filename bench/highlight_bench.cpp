@@ -1,5 +1,6 @@
 // Highlighting speed on a 10,000-line Rust file: a full highlight from the
-// first line, and the cached re-highlight after one keystroke.
+// first line, and the cached re-highlight after one keystroke; and on a file
+// with one 40 KB line of nested generics, opened and typed into.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -36,11 +37,23 @@ std::string big_rust_file() {
   return out;
 }
 
+// A few ordinary lines around one line of Vec<Vec<...<u8>...>> about 40 KB long.
+std::string long_line_file() {
+  constexpr std::size_t kDepth = 8000;
+  std::string line = "type Deep = ";
+  for (std::size_t i = 0; i < kDepth; ++i) line += "Vec<";
+  line += "u8";
+  line.append(kDepth, '>');
+  line += ";\n";
+  return "// generated\nuse core::fmt;\n" + line + "fn after(x: u32) -> u32 { x + 1 }\n";
+}
+
 struct Setup {
   std::shared_ptr<const SyntaxSet> set = SyntaxSet::load_builtin();
   std::shared_ptr<const Theme> theme = Theme::load_builtin("base16-ocean.dark");
   const Grammar& rust = *set->find_by_extension("rs");
   std::string text = big_rust_file();
+  std::string long_line = long_line_file();
 };
 
 const Setup& setup() {
@@ -82,13 +95,9 @@ void BM_CacheUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_CacheUnchanged)->Unit(benchmark::kMicrosecond);
 
-// One character typed in the middle of the file, then taken back, alternately.
-void BM_CacheKeystroke(benchmark::State& state) {
-  const Setup& s = setup();
-  HighlightCache cache(s.rust, *s.theme);
-  cache.update(s.text);
-  std::string text = s.text;
-  std::size_t at = text.find("delay(CLOCK_HZ / 8);", text.size() / 2);
+// A character typed at `at` in `text`, then taken back, alternately.
+void keystrokes(benchmark::State& state, HighlightCache& cache, std::string text, std::size_t at) {
+  cache.update(text);
   bool typed = false;
   for (auto _ : state) {
     if (typed) {
@@ -99,6 +108,13 @@ void BM_CacheKeystroke(benchmark::State& state) {
     typed = !typed;
     benchmark::DoNotOptimize(cache.update(text).data());
   }
+}
+
+// One character typed in the middle of the file.
+void BM_CacheKeystroke(benchmark::State& state) {
+  const Setup& s = setup();
+  HighlightCache cache(s.rust, *s.theme);
+  keystrokes(state, cache, s.text, s.text.find("delay(CLOCK_HZ / 8);", s.text.size() / 2));
   state.counters["lines_rehighlighted"] = static_cast<double>(cache.rehighlighted());
 }
 BENCHMARK(BM_CacheKeystroke)->Unit(benchmark::kMicrosecond);
@@ -114,6 +130,24 @@ void BM_CacheCommentOpened(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CacheCommentOpened)->Unit(benchmark::kMillisecond);
+
+// Opening the file with the 40 KB line.
+void BM_LongLineOpen(benchmark::State& state) {
+  const Setup& s = setup();
+  for (auto _ : state) {
+    HighlightCache cache(s.rust, *s.theme);
+    benchmark::DoNotOptimize(cache.update(s.long_line).data());
+  }
+}
+BENCHMARK(BM_LongLineOpen)->Unit(benchmark::kMillisecond);
+
+// One character typed in the middle of the 40 KB line.
+void BM_LongLineKeystroke(benchmark::State& state) {
+  const Setup& s = setup();
+  HighlightCache cache(s.rust, *s.theme);
+  keystrokes(state, cache, s.long_line, s.long_line.find("Vec<", s.long_line.size() / 2));
+}
+BENCHMARK(BM_LongLineKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace oak::hl {
 namespace {
@@ -31,7 +32,8 @@ std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t li
 
 }  // namespace
 
-HighlightCache::HighlightCache(const Grammar& grammar, const Theme& theme) : highlighter_(grammar, theme) {}
+HighlightCache::HighlightCache(const Grammar& grammar, const Theme& theme, LineLimits limits)
+    : highlighter_(grammar, theme, std::move(limits)) {}
 
 void HighlightCache::clear() {
   text_.clear();

@@ -22,12 +22,12 @@ struct ColouringBudget {
 // first changed line until the parse state meets the remembered one again.
 //
 // update(text) always returns exactly what highlight_text(text) would (one
-// entry per line of split_lines(text)); only the work differs. With a
-// budget, the work may stop part way: lines from pending_from() on are then
-// not coloured yet (their spans may be empty or out of date; draw them
-// plain), and later updates of the same text go on from there until the
-// result is the same as without a budget. Typical use by an editor, once per
-// frame:
+// entry per line of split_lines(text)), unless a line ran out of time in one
+// of them; only the work differs. With a budget, the work may stop part
+// way: lines from pending_from() on are then not coloured yet (their spans
+// may be empty or out of date; draw them plain), and later updates of the
+// same text go on from there until the result is the same as without a
+// budget. Typical use by an editor, once per frame:
 //
 //   hl::HighlightCache cache(*syntax_set->find_by_extension("rs"), *theme);
 //   for (const auto& line : cache.update(buffer)) {
@@ -46,7 +46,7 @@ class HighlightCache {
 
   using Budget = ColouringBudget;
 
-  HighlightCache(const Grammar& grammar, const Theme& theme);
+  HighlightCache(const Grammar& grammar, const Theme& theme, LineLimits limits = {});
 
   // Brings the cache up to `text` and returns the lines. The reference stays
   // valid until the next call.

@@ -1,10 +1,12 @@
 #include "highlight/highlighter.hpp"
 
 #include <cstring>
+#include <utility>
 
 namespace oak::hl {
 
-Highlighter::Highlighter(const Grammar& grammar, const Theme& theme) : tokenizer_(grammar), theme_(theme) {}
+Highlighter::Highlighter(const Grammar& grammar, const Theme& theme, LineLimits limits)
+    : tokenizer_(grammar, std::move(limits)), theme_(theme) {}
 
 Rgba Highlighter::colour_of(PathId scopes) {
   const ScopeTable& table = tokenizer_.scopes();

@@ -30,7 +30,7 @@ struct HighlightedLine {
 // theme. Grammar and theme must outlive it. GUI thread only.
 class Highlighter {
  public:
-  Highlighter(const Grammar& grammar, const Theme& theme);
+  Highlighter(const Grammar& grammar, const Theme& theme, LineLimits limits = {});
 
   RuleStack initial_state() const { return tokenizer_.initial_state(); }
   const Tokenizer& tokenizer() const { return tokenizer_; }

@@ -14,8 +14,19 @@ constexpr std::size_t npos = CaptureRange::npos;
 constexpr std::size_t kMaxStalls = 1000;
 // Back-referenced end patterns kept compiled; beyond it the cache restarts.
 constexpr std::size_t kMaxDynamicPatterns = 512;
+// Reading the clock costs about as much as a step, so it is read only every
+// so many steps.
+constexpr std::uint32_t kStepsPerClockRead = 16;
 
 unsigned variant_index(bool allow_a, bool allow_g) { return (allow_a ? 1U : 0U) | (allow_g ? 2U : 0U); }
+
+// At most `limit` bytes of `line`, not splitting a UTF-8 sequence.
+std::size_t cut_at(std::string_view line, std::size_t limit) {
+  if (line.size() <= limit) return line.size();
+  std::size_t at = limit;
+  while (at > 0 && (static_cast<unsigned char>(line[at]) & 0xC0U) == 0x80U) --at;
+  return at;
+}
 
 }  // namespace
 
@@ -77,7 +88,7 @@ void Tokenizer::LineTokens::produce(PathId scopes, std::size_t up_to) {
   end = up_to;
 }
 
-Tokenizer::Tokenizer(const Grammar& grammar) : grammar_(grammar) {
+Tokenizer::Tokenizer(const Grammar& grammar, LineLimits limits) : grammar_(grammar), limits_(std::move(limits)) {
   name_ids_.resize(grammar.rule_count());
   content_ids_.resize(grammar.rule_count());
   for (RuleId id = 0; id < grammar.rule_count(); ++id) {
@@ -229,7 +240,7 @@ Status Tokenizer::handle_captures(const Run& r, PathId base, const std::vector<R
       line_pos(frame->depth) = LinePos{static_cast<long>(c.begin), -1};
       Run sub{r.text.substr(0, c.end), r.first_line && c.begin == 0, c.begin, -1, r.stack->depth, frame};
       Status st = run(sub, out);
-      if (!st) {
+      if (!st || stopped_) {
         open_captures_.resize(floor);
         return st;
       }
@@ -268,7 +279,7 @@ Status Tokenizer::check_while(Run& r, LineTokens& out) {
     Captures caps;
     scratch_region_.copy_to(caps);
     out.produce(f.content_scopes, caps[0].begin);
-    if (Status st = handle_captures(r, f.content_scopes, rule.end_captures, caps, out); !st) return st;
+    if (Status st = handle_captures(r, f.content_scopes, rule.end_captures, caps, out); !st || stopped_) return st;
     out.produce(f.content_scopes, caps[0].end);
     r.anchor = static_cast<long>(caps[0].end);
     if (caps[0].end > r.pos) {
@@ -277,6 +288,11 @@ Status Tokenizer::check_while(Run& r, LineTokens& out) {
     }
   }
   return Ok{};
+}
+
+bool Tokenizer::out_of_time() {
+  if (!stopped_ && ++steps_ % kStepsPerClockRead == 0 && limits_.clock() > deadline_) stopped_ = true;
+  return stopped_;
 }
 
 Status Tokenizer::run(Run& r, LineTokens& out) {
@@ -288,6 +304,7 @@ Status Tokenizer::run(Run& r, LineTokens& out) {
     ~Leave() { --depth; }
   } leave{++run_depth_};
   while (true) {
+    if (out_of_time()) return Ok{};
     auto found = scan(r, m);
     if (!found) return found.error();
     if (!*found) {
@@ -300,7 +317,9 @@ Status Tokenizer::run(Run& r, LineTokens& out) {
       RuleStack popped = r.stack;
       const Rule& rule = grammar_.rule(popped->rule);
       out.produce(popped->content_scopes, whole.begin);
-      if (Status st = handle_captures(r, popped->name_scopes, rule.end_captures, m.caps, out); !st) return st;
+      if (Status st = handle_captures(r, popped->name_scopes, rule.end_captures, m.caps, out); !st || stopped_) {
+        return st;
+      }
       out.produce(popped->name_scopes, whole.end);
       LinePos at = pos_of(r, *popped);
       if (!advanced && at.enter == static_cast<long>(r.pos)) {
@@ -317,7 +336,7 @@ Status Tokenizer::run(Run& r, LineTokens& out) {
       RuleStack before = r.stack;
       out.produce(before->content_scopes, whole.begin);
       PathId name = push_name(before->content_scopes, m.rule, false, r.text, m.caps);
-      if (Status st = handle_captures(r, name, rule.captures, m.caps, out); !st) return st;
+      if (Status st = handle_captures(r, name, rule.captures, m.caps, out); !st || stopped_) return st;
       out.produce(name, whole.end);
       if (rule.kind == RuleKind::kMatch) {
         if (!advanced) {
@@ -369,11 +388,26 @@ Result<RuleStack> Tokenizer::tokenize_line(std::string_view line, const RuleStac
   if (!is_valid_utf8(line)) return Error{"the line is not valid UTF-8"};
   ++generation_;
   const RuleStack& start = state ? state : initial_;
-  Run r{line, first_line, 0, start->begin_captured_eol ? 0 : -1, start->depth, start};
+  // Searches never look past the cut, so a huge line costs no more than its start.
+  const std::size_t cut = cut_at(line, limits_.max_bytes);
+  Run r{line.substr(0, cut), first_line, 0, start->begin_captured_eol ? 0 : -1, start->depth, start};
   LineTokens out{tokens};
+  stopped_ = false;
+  steps_ = 0;
+  deadline_ = limits_.clock() + limits_.time_budget;
   if (Status st = check_while(r, out); !st) return st.error();
-  if (Status st = run(r, out); !st) return st.error();
-  return std::move(r.stack);
+  if (!stopped_) {
+    if (Status st = run(r, out); !st) return st.error();
+  }
+  if (!stopped_ && cut == line.size()) return std::move(r.stack);
+  // A cut line hands on the state it started with, not the one it got to: the
+  // stack part way through a line is a guess (a string whose closing quote lies
+  // past the cut would run on over every following line), the lines after a
+  // huge generated one are usually ordinary code, and the next lines must not
+  // depend on how fast this machine happened to be.
+  open_captures_.clear();
+  out.produce(kEmptyPath, line.size());
+  return start;
 }
 
 Result<TokenizedLine> Tokenizer::tokenize_line(std::string_view line, const RuleStack& state, bool first_line) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,12 +50,22 @@ struct TokenizedLine {
   RuleStack state;  // the state after the line
 };
 
+// How much work one line may cost. Past either limit the rest of the line gets
+// no scopes (it is drawn in the default colour), and the line hands on the
+// state it started with.
+struct LineLimits {
+  std::size_t max_bytes = 20'000;
+  std::chrono::nanoseconds time_budget = std::chrono::milliseconds(20);
+  // Read as a line starts and every few steps; tests pass a fake one.
+  std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+};
+
 // Tokenizes lines with one grammar. Holds what it learns across lines: the
 // interned scope paths, compiled back-referenced end patterns and per-line
 // search caches. Not for use from two threads at once.
 class Tokenizer {
  public:
-  explicit Tokenizer(const Grammar& grammar);
+  explicit Tokenizer(const Grammar& grammar, LineLimits limits = {});
   ~Tokenizer();
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
@@ -67,7 +79,8 @@ class Tokenizer {
   // Tokens of `line`, which keeps its line ending, continuing from `state`.
   // `first_line` is true only for the first line of the text (\A holds there).
   // Fails on a line that is not UTF-8, on an engine error, or when the
-  // grammar keeps pushing and popping rules without consuming text.
+  // grammar keeps pushing and popping rules without consuming text. A line
+  // over the limits is cut short, as LineLimits says.
   Result<TokenizedLine> tokenize_line(std::string_view line, const RuleStack& state, bool first_line);
   // The same into a caller's vector (replacing its contents), for callers that
   // tokenize many lines; returns the state after the line.
@@ -100,6 +113,7 @@ class Tokenizer {
   };
 
   Status run(Run& r, LineTokens& out);
+  bool out_of_time();
   Status check_while(Run& r, LineTokens& out);
   Status handle_captures(const Run& r, PathId base, const std::vector<RuleId>& rules, const Captures& caps,
                          LineTokens& out);
@@ -112,6 +126,10 @@ class Tokenizer {
   LinePos pos_of(const Run& r, const Frame& f);
 
   const Grammar& grammar_;
+  LineLimits limits_;
+  std::chrono::steady_clock::time_point deadline_;
+  std::uint32_t steps_ = 0;  // on this line
+  bool stopped_ = false;     // this line ran out of time; every loop unwinds
   ScopeTable scopes_;
   RuleStack initial_;
   std::vector<std::unique_ptr<Scanner>> scanners_;  // by rule * 4 + anchor variant

@@ -2,18 +2,29 @@
 # Writes the Rust grammar the program embeds:
 #   python3 tools/grammars/rust_grammar.py > assets/grammars/rust.tmLanguage.json
 #
-# The grammar is written here rather than as JSON because its word pattern
+# The grammar is written here rather than as JSON because its token pattern
 # joins many constructs into one regex (a line is searched once for all of
 # them instead of once per construct), and the capture numbers of such a
 # pattern are best counted by a program.
+#
+# Scopes follow the usual Rust conventions: declared names that hold values
+# (struct fields, parameters, closure parameters, macro metavariables) are
+# variable.*, primitive types and number suffixes are storage.type, keywords
+# are keyword.* or storage.*, and type names, trait names and path segments
+# are entity.name.type / entity.name.namespace, which themes leave uncoloured.
 import json, re
 
 # Possessive quantifiers: a word that fails one alternative gives up at once
-# instead of retrying every shorter prefix of itself.
-IDENT = r"[A-Za-z_][A-Za-z0-9_]*+"
+# instead of retrying every shorter prefix of itself. r#name is a raw
+# identifier, never the start of a raw string.
+IDENT = r"(?:r#)?[A-Za-z_][A-Za-z0-9_]*+"
+LOWER_IDENT = r"(?:r#)?[a-z_][A-Za-z0-9_]*+"
 TYPE = r"(?:[A-Z][A-Z0-9_]*+[a-z][A-Za-z0-9_]*+|[A-Z](?![A-Za-z0-9_]))"   # CamelCase or one capital
 INT_SUFFIX = r"[iu](?:8|16|32|64|128|size)"
+FLOAT_SUFFIX = r"f(?:16|32|64|128)"
 ESC = r"\\(?:[nrt0\\'\"]|x[0-9a-fA-F]{2}|u\{[0-9a-fA-F_]{1,6}\})"
+CLOSERS = r"[)\]}]"
+DECLARED = r"(fn)\s+(\$?" + IDENT + r")"   # $name in a macro's body
 
 
 def count_groups(rx):
@@ -39,9 +50,10 @@ def count_groups(rx):
 
 
 class Alternatives:
-    """Joins (regex, {group: scope}) alternatives into one pattern, numbering
-    each alternative's groups after those before it. At one position the
-    earlier alternative wins, just as an earlier pattern of a list does."""
+    """Joins (regex, {group: scope or capture rule}) alternatives into one
+    pattern, numbering each alternative's groups after those before it. At one
+    position the earlier alternative wins, just as an earlier pattern of a list
+    does."""
 
     def __init__(self):
         self.captures, self.groups = {}, 0
@@ -50,8 +62,9 @@ class Alternatives:
         out = []
         for rx, names in items:
             for k, v in names.items():
-                shifted = re.sub(r"\$(\d+)", lambda m: "$" + str(int(m.group(1)) + self.groups), v)
-                self.captures[str(int(k) + self.groups)] = {"name": shifted}
+                if isinstance(v, str):
+                    v = {"name": re.sub(r"\$(\d+)", lambda m: "$" + str(int(m.group(1)) + self.groups), v)}
+                self.captures[str(int(k) + self.groups)] = v
             self.groups += count_groups(rx)
             out.append(rx)
         return "(?:" + "|".join(out) + ")"
@@ -62,15 +75,21 @@ def merge(items, prefix=""):
     return {"match": prefix + alts.join(items), "captures": alts.captures}
 
 
-SUFFIX = "constant.numeric.rust entity.name.type.numeric.rust"
+def include(*names):
+    return [{"include": "#" + n} for n in names]
+
+
+SUFFIX = "storage.type.numeric.rust"
+# A number never starts after a dot (the fields of t.0.1), and 1..2 is a range.
 NUMBERS = [
     (r"(0x[0-9a-fA-F_]+)(" + INT_SUFFIX + r")?\b",
      {"1": "constant.numeric.integer.hexadecimal.rust", "2": SUFFIX}),
     (r"(0o[0-7_]+)(" + INT_SUFFIX + r")?\b", {"1": "constant.numeric.integer.octal.rust", "2": SUFFIX}),
     (r"(0b[01_]+)(" + INT_SUFFIX + r")?\b", {"1": "constant.numeric.integer.binary.rust", "2": SUFFIX}),
-    (r"(?<!\.)([0-9][0-9_]*(?:\.[0-9][0-9_]*(?:[eE][+-]?_*[0-9][0-9_]*)?|[eE][+-]?_*[0-9][0-9_]*))(f32|f64)?\b",
+    (r"(?<!\.)([0-9][0-9_]*(?:\.[0-9][0-9_]*(?:[eE][+-]?_*[0-9][0-9_]*)?|[eE][+-]?_*[0-9][0-9_]*))("
+     + FLOAT_SUFFIX + r")?\b",
      {"1": "constant.numeric.float.rust", "2": SUFFIX}),
-    (r"(?<!\.)([0-9][0-9_]*)(f32|f64)\b", {"1": "constant.numeric.float.rust", "2": SUFFIX}),
+    (r"(?<!\.)([0-9][0-9_]*)(" + FLOAT_SUFFIX + r")\b", {"1": "constant.numeric.float.rust", "2": SUFFIX}),
     (r"(?<!\.)([0-9][0-9_]*\.)(?![.A-Za-z_0-9])", {"1": "constant.numeric.float.rust"}),
     (r"([0-9][0-9_]*)(" + INT_SUFFIX + r")?\b", {"1": "constant.numeric.integer.decimal.rust", "2": SUFFIX}),
 ]
@@ -78,61 +97,75 @@ NUMBERS = [
 # Keywords by kind; within a kind, words that share a first letter are
 # written together, which the engine tries faster.
 KEYWORDS = (
-    r"(?:(i[fn]|else|for|while|loop|match|return|break|continue|await|yield|try)"
-    r"|(fn|st(?:ruct|atic)|enum|union|t(?:rait|ype)|let|const|mod)"
+    r"(?:(i[fn]|else|for|while|loop|match|return|break|continue|await|yield|try|do|become)"
+    r"|(fn|st(?:ruct|atic)|enum|t(?:rait|ype)|let|const|mod)"
     r"|(pub|m(?:ut|ove)|ref|unsafe|extern|async|dyn)"
-    r"|(u(?:se|nsized)|a(?:s|bstract)|where|impl|crate|super|macro|b(?:ox|ecome)|do|final|override|priv"
-    r"|typeof|virtual)"
-    r"|(self)|(true|false)"
-    r"|([iu](?:8|16|32|64|128|size)|f(?:32|64)|bool|char|str))\b",
+    r"|(self)"
+    r"|(u(?:se|nsized)|a(?:s|bstract)|where|impl|crate|super|macro|box|final|override|priv|typeof|virtual)"
+    r"|(true|false)"
+    r"|(" + INT_SUFFIX + r"|" + FLOAT_SUFFIX + r"|bool|char|str))\b",
     {"1": "keyword.control.rust", "2": "storage.type.rust", "3": "storage.modifier.rust",
-     "4": "keyword.other.rust", "5": "variable.language.self.rust", "6": "constant.language.bool.rust",
-     "7": "entity.name.type.primitive.rust"})
+     "4": "keyword.other.self.rust", "5": "keyword.other.rust", "6": "constant.language.bool.rust",
+     "7": "storage.type.primitive.rust"})
 
-WORDS = NUMBERS + [
-    (r"(macro_rules)(!)\s*(" + IDENT + r")?",
-     {"1": "keyword.other.macro-rules.rust", "2": "keyword.other.macro-rules.rust",
-      "3": "entity.name.function.macro.rust"}),
-    # A macro call: name! followed by a delimiter.
-    (r"(" + IDENT + r"!)(?=\s*[(\[{])", {"1": "entity.name.function.macro.rust"}),
-    (r"(fn)\s+(" + IDENT + r")", {"1": "storage.type.fn.rust", "2": "entity.name.function.rust"}),
-    (r"(struct|enum|union|trait|type)\s+(" + IDENT + r")",
-     {"1": "storage.type.$1.rust", "2": "entity.name.type.$1.rust"}),
-    (r"(mod)\s+(" + IDENT + r")", {"1": "storage.type.mod.rust", "2": "entity.name.namespace.rust"}),
-    (r"(dyn)\s+(" + TYPE + r")\b", {"1": "storage.modifier.rust", "2": "entity.name.type.trait.rust"}),
-    # The trait of `impl Trait for Type`.
-    (r"(" + TYPE + r")(?=(?:<[^>]*>)?\s+for\b)", {"1": "entity.name.type.trait.rust"}),
+MACRO_CALL = (r"(" + IDENT + r"!)(?=\s*[(\[{])", {"1": "entity.name.function.macro.rust"})
+
+# Words starting with a lower-case letter or an underscore.
+LOWER = [
+    (r"(macro_rules!)\s*(" + IDENT + r")?",
+     {"1": "keyword.other.macro-rules.rust", "2": "entity.name.function.macro.rust"}),
+    MACRO_CALL,
+    (r"(trait)\s+(" + IDENT + r")", {"1": "storage.type.trait.rust", "2": "entity.name.type.trait.rust"}),
+    (r"(type)\s+(" + IDENT + r")", {"1": "storage.type.type.rust", "2": "entity.name.type.alias.rust"}),
+    (r"(mod)\s+(" + IDENT + r")", {"1": "storage.type.module.rust", "2": "entity.name.namespace.rust"}),
     KEYWORDS,
-    (r"(" + TYPE + r")\b", {"1": "entity.name.type.rust"}),
     # A function or method called here, possibly with a turbofish.
-    (r"([a-z_][A-Za-z0-9_]*+)(?=\s*(?:\(|::<))", {"1": "entity.name.function.rust"}),
-    (r"(" + IDENT + r")(?=\s*::)", {"1": "entity.name.namespace.rust"}),
+    (r"(" + LOWER_IDENT + r")(?=\s*(?:\(|::<))", {"1": "entity.name.function.rust"}),
+    (r"(" + LOWER_IDENT + r")(?=\s*::)", {"1": "entity.name.namespace.rust"}),
+    # Any other raw identifier, whole, so that no keyword is found inside it.
+    (r"r#[A-Za-z_][A-Za-z0-9_]*+", {}),
+]
+
+# Words starting with a capital.
+UPPER = [
+    (r"(Self)\b", {"1": "keyword.other.self.rust"}),
+    MACRO_CALL,
+    (r"(" + TYPE + r")", {"1": "entity.name.type.rust"}),
     (r"([A-Z][A-Z0-9_]++)\b", {"1": "constant.other.caps.rust"}),
 ]
-# `impl Trait` in a type: after an arrow, a colon, an opening bracket...
-IMPL_TRAIT = (r"(?:->|[(,:<&=])\s*(impl)\s+(" + TYPE + r")\b",
-              {"1": "keyword.other.rust", "2": "entity.name.type.trait.rust"})
 
+LINE_COMMENT = [
+    (r"((//(?:/(?!/)|!)).*\n?)|((//).*\n?)",
+     {"1": "comment.line.documentation.rust", "2": "punctuation.definition.comment.rust",
+      "3": "comment.line.double-slash.rust", "4": "punctuation.definition.comment.rust"}),
+]
 
-GEN = {"name": "punctuation.definition.generic.begin.rust"}
+# A character literal is tried before a lifetime: 'a' is a character, 'a a lifetime.
+CHAR_OR_LIFETIME = [
+    (r"((?:\bb)?(')(?:[^\\'\n\r]|(" + ESC + r"))('))",
+     {"1": "string.quoted.single.char.rust", "2": "punctuation.definition.string.begin.rust",
+      "3": "constant.character.escape.rust", "4": "punctuation.definition.string.end.rust"}),
+    (r"((')" + IDENT + r")(?!')",
+     {"1": "storage.modifier.lifetime.rust", "2": "punctuation.definition.lifetime.rust"}),
+]
 
-def first_char_groups():
-    """The word alternatives grouped by the class of their first character, so
-    that a word start tries only the alternatives that can begin with it."""
-    lower, upper = [], []
-    for rx, names in WORDS[len(NUMBERS):]:
-        starts_upper = rx.startswith("(" + TYPE) or rx.startswith("([A-Z]")
-        starts_any = rx.startswith("(" + IDENT)
-        if starts_any:
-            lower.append((rx, names))
-            upper.append((rx, names))
-        elif starts_upper:
-            upper.append((rx, names))
-        else:
-            lower.append((rx, names))
-    return lower, upper
+METAVARIABLE = [
+    (r"(\$)(crate)\b", {"1": "punctuation.definition.variable.rust", "2": "keyword.other.crate.rust"}),
+    (r"((\$)" + IDENT + r")(?:\s*:\s*(block|expr(?:_2021)?|ident|item|lifetime|literal|meta|pat(?:_param)?"
+     r"|path|stmt|tt|ty|vis)\b)?",
+     {"1": "variable.other.metavariable.rust", "2": "punctuation.definition.variable.rust",
+      "3": "storage.type.metavariable.rust"}),
+]
 
-LOWER, UPPER = first_char_groups()
+# |params| where an expression may start: after ( , = [ { ; : => move return,
+# or first on a line. A bitwise or follows an operand instead, and rustfmt
+# writes no space inside a closure's bars.
+CLOSURE = [
+    (r"(?=[ \t]*\|)(?:^[ \t]*|(?<=[(,=\[{;:]|=>|\bmove|\breturn)[ \t]*)(\|)(?!\s)([^|]*)(\|)",
+     {"1": "punctuation.definition.parameters.begin.rust",
+      "2": {"patterns": include("closure-parameters")},
+      "3": "punctuation.definition.parameters.end.rust"}),
+]
 
 
 def merge_words():
@@ -140,150 +173,212 @@ def merge_words():
     numbers = alts.join(NUMBERS)
     lower = alts.join(LOWER)
     upper = alts.join(UPPER)
-    impl = alts.join([IMPL_TRAIT])
-    sep = alts.join([(r"(::)", {"1": "punctuation.separator.namespace.rust"})])
-    rx = (r"\b(?:(?=[0-9])" + numbers + r"|(?=[a-z_])" + lower + r"|(?=[A-Z])" + upper + ")"
-          + "|" + impl + "|" + sep)
+    rx = r"\b(?:(?=[0-9])" + numbers + r"|(?=[a-z_])" + lower + r"|(?=[A-Z])" + upper + ")"
     return {"match": rx, "captures": alts.captures,
-            "comment": ("Every construct that starts with a word, in one pattern: numbers, macros, "
-                        "declarations, keywords, types, calls, paths and constants, earlier ones first.")}
+            "comment": ("Every construct that starts with a word, in one pattern: numbers, keywords, primitive "
+                        "types, macro names, calls, path segments, type names and CONSTANTS.")}
 
 
-words = merge_words()
-numbers = merge(NUMBERS, prefix=r"\b")
+def raw_string(patterns):
+    rule = {
+        "comment": "The prefix letters belong to the literal; the #s that fence it are punctuation.",
+        "name": "string.quoted.double.raw.rust",
+        "begin": r"\b[bc]?r(#*)(\")",
+        "beginCaptures": {"1": {"name": "punctuation.definition.string.raw.rust"},
+                          "2": {"name": "punctuation.definition.string.begin.rust"}},
+        "end": r"(\")(\1)",
+        "endCaptures": {"1": {"name": "punctuation.definition.string.end.rust"},
+                        "2": {"name": "punctuation.definition.string.raw.rust"}},
+    }
+    if patterns:
+        rule["patterns"] = patterns
+    return rule
+
+
+def quoted_string(patterns):
+    return {
+        "name": "string.quoted.double.rust",
+        "begin": r"(?:\b[bc])?(\")",
+        "beginCaptures": {"1": {"name": "punctuation.definition.string.begin.rust"}},
+        "end": r"\"",
+        "endCaptures": {"0": {"name": "punctuation.definition.string.end.rust"}},
+        "patterns": patterns,
+    }
+
+
+# Formatting macros by where their format string is: first, after one
+# argument (the writer, the condition) or after two (the compared values).
+FORMAT_FIRST = ["format", "format_args", "print", "println", "eprint", "eprintln", "panic", "unreachable", "todo",
+                "unimplemented"]
+FORMAT_AFTER_ONE = ["write", "writeln", "assert", "debug_assert"]
+FORMAT_AFTER_TWO = ["assert_eq", "assert_ne", "debug_assert_eq", "debug_assert_ne"]
+
+
+def names_before_bracket(names):
+    """A lookbehind for `name!(` (or [ or {) of each of the macros."""
+    return "(?<=" + "|".join(n + "!" + b for n in names for b in (r"\(", r"\[", r"\{")) + ")"
+
+
+def format_position(names, arguments):
+    """Where the macro just opened is one of `names`: its own argument rule.
+    Zero-width at the opening bracket, so it needs something after it."""
+    return {
+        "begin": r"\G" + names_before_bracket(names) + r"(?=\s*(?:[^\s)\]}]|$))",
+        "end": r"(?=" + CLOSERS + r")",
+        "patterns": include(arguments),
+    }
+
+
+def type_declaration(kind):
+    return {
+        "begin": r"\b(" + kind + r")\s+(" + IDENT + r")",
+        "beginCaptures": {"1": {"name": "storage.type." + kind + ".rust"},
+                          "2": {"name": "entity.name.type." + kind + ".rust"}},
+        "end": r"(?<=\})|;",
+        "patterns": include("block-comments", "generics", "fields", "brackets", "tokens"),
+    }
+
+
+def after_comma(patterns):
+    """From a comma of the macro's own argument list to its closing bracket
+    (nested brackets are frames of their own, so their commas do not count)."""
+    return {"begin": ",", "end": r"(?=" + CLOSERS + r")", "patterns": patterns}
+
 
 g = {
   "name": "Rust",
   "scopeName": "source.rust",
   "fileTypes": ["rs"],
-  "patterns": [
-    {"include": "#comments"},
-    {"include": "#attributes"},
-    {"include": "#strings"},
-    {"include": "#chars-and-lifetimes"},
-    {"include": "#generics"},
-    {"include": "#words"},
-  ],
+  "patterns": include("code"),
   "repository": {
-    "comments": {"patterns": [
+    "code": {
+      "comment": "Anything code may hold; at one position the earlier pattern wins.",
+      "patterns": include("block-comments", "attributes", "strings", "fn-declaration", "type-declarations",
+                          "format-macros", "tokens"),
+    },
+    "tokens": {
+      "comment": ("The constructs that are one token. The words are one pattern; the others start with a "
+                  "mark each and are found fastest as patterns of their own."),
+      "patterns": include("words", "line-comment", "char-or-lifetime", "metavariable", "closure"),
+    },
+    "words": merge_words(),
+    "line-comment": merge(LINE_COMMENT),
+    "char-or-lifetime": merge(CHAR_OR_LIFETIME),
+    "metavariable": merge(METAVARIABLE),
+    "closure": merge(CLOSURE),
+    "numbers": dict(merge(NUMBERS, prefix=r"\b"), comment="Numbers alone, where no other word is coloured."),
+    "block-comments": {"patterns": [
       {
-        "comment": "Line comments; /// and //! document the item below or around them.",
-        "match": r"((//(?:/(?!/)|!)).*\n?)|((//).*\n?)",
-        "captures": {
-          "1": {"name": "comment.line.documentation.rust"},
-          "2": {"name": "punctuation.definition.comment.rust"},
-          "3": {"name": "comment.line.double-slash.rust"},
-          "4": {"name": "punctuation.definition.comment.rust"},
-        },
+        "name": "comment.block.documentation.rust",
+        "begin": r"/\*[*!](?![*/])",
+        "end": r"\*/",
+        "captures": {"0": {"name": "punctuation.definition.comment.rust"}},
+        "patterns": include("block-comment"),
       },
-      {"include": "#block-doc-comment"},
       {"include": "#block-comment"},
     ]},
-    "block-doc-comment": {
-      "name": "comment.block.documentation.rust",
-      "begin": r"/\*[*!](?![*/])",
-      "end": r"\*/",
-      "captures": {"0": {"name": "punctuation.definition.comment.rust"}},
-      "patterns": [{"include": "#block-comment"}],
-    },
     "block-comment": {
       "comment": "Block comments nest.",
       "name": "comment.block.rust",
       "begin": r"/\*",
       "end": r"\*/",
       "captures": {"0": {"name": "punctuation.definition.comment.rust"}},
-      "patterns": [{"include": "#block-comment"}],
+      "patterns": include("block-comment"),
     },
     "attributes": {
+      "comment": "An attribute is punctuation and plain names; only its literals are coloured.",
       "name": "meta.attribute.rust",
       "begin": r"#!?\[",
-      "beginCaptures": {"0": {"name": "punctuation.definition.attribute.begin.rust"}},
       "end": r"\]",
-      "endCaptures": {"0": {"name": "punctuation.definition.attribute.end.rust"}},
-      "patterns": [{"include": "#attribute-contents"}],
+      "captures": {"0": {"name": "punctuation.definition.attribute.rust"}},
+      "patterns": include("attribute-contents"),
     },
-    "attribute-contents": {"patterns": [
-      {"include": "#comments"},
-      {"include": "#strings"},
-      {"include": "#chars"},
-      {"include": "#numbers"},
-      {"match": r"\b(?:true|false)\b", "name": "constant.language.bool.rust"},
-      {"begin": r"\[", "end": r"\]", "patterns": [{"include": "#attribute-contents"}]},
+    "attribute-contents": {"patterns": include("block-comments", "strings", "numbers") + [
+      {"begin": r"\[", "end": r"\]", "patterns": include("attribute-contents")},
     ]},
     "escapes": {
-      "match": ESC + r"|\\$\n?",
+      "match": ESC + r"|\\\r?\n",
       "name": "constant.character.escape.rust",
     },
-    "placeholders": {
+    "placeholders": {"patterns": [
+      {"match": r"\{\{|\}\}", "name": "constant.character.escape.rust"},
+      {"match": r"\{(?:[A-Za-z_][A-Za-z0-9_]*|[0-9]+)?(?::[^{}\"\\]*)?\}", "name": "constant.other.placeholder.rust"},
+    ]},
+    "strings": {"patterns": [raw_string(None), quoted_string(include("escapes"))]},
+    "format-string": {
+      "comment": "The format string of a formatting macro: the only strings with placeholders.",
+      "patterns": [raw_string(include("placeholders")), quoted_string(include("escapes", "placeholders"))],
+    },
+    "format-macros": {
+      "comment": ("A macro that takes a format string. One rule finds them all; inside, the name before the "
+                  "bracket tells how many arguments come before the format string."),
+      "begin": r"\b((?:" + "|".join(FORMAT_FIRST + FORMAT_AFTER_ONE + FORMAT_AFTER_TWO) + r")!)\s*[(\[{]",
+      "beginCaptures": {"1": {"name": "entity.name.function.macro.rust"}},
+      "end": CLOSERS,
       "patterns": [
-        {"match": r"\{\{|\}\}", "name": "constant.character.escape.rust"},
-        {"match": r"\{[A-Za-z0-9_.]*(?::[^{}\"\\]*)?\}", "name": "constant.other.placeholder.rust"},
-      ],
+        format_position(FORMAT_AFTER_TWO, "format-after-two"),
+        format_position(FORMAT_AFTER_ONE, "format-after-one"),
+      ] + include("format-first", "macro-arguments"),
     },
-    "strings": {"patterns": [
-      {
-        "comment": "Raw strings end at a quote followed by as many # as they began with.",
-        "name": "string.quoted.double.raw.rust",
-        "begin": r"\b(r|br|cr)(#*)(\")",
-        "beginCaptures": {"1": {"name": "storage.type.string.rust"},
-                          "3": {"name": "punctuation.definition.string.begin.rust"}},
-        "end": r"(\")(\2)",
-        "endCaptures": {"1": {"name": "punctuation.definition.string.end.rust"}},
-      },
-      {
-        "name": "string.quoted.double.rust",
-        "begin": r"\b(b|c)?(\")|(\")",
-        "beginCaptures": {"1": {"name": "storage.type.string.rust"},
-                          "2": {"name": "punctuation.definition.string.begin.rust"},
-                          "3": {"name": "punctuation.definition.string.begin.rust"}},
-        "end": r"\"",
-        "endCaptures": {"0": {"name": "punctuation.definition.string.end.rust"}},
-        "patterns": [{"include": "#escapes"}, {"include": "#placeholders"}],
-      },
+    "format-first": {"patterns": include("format-string") + [after_comma(include("macro-arguments"))]},
+    "format-after-one": {"patterns": [after_comma(include("format-first", "macro-arguments"))]
+                         + include("macro-arguments")},
+    "format-after-two": {"patterns": [after_comma(include("format-after-one", "macro-arguments"))]
+                         + include("macro-arguments")},
+    "macro-arguments": {"patterns": include("code", "brackets")},
+    "brackets": {
+      "comment": "Balanced brackets, so that the construct around them finds its own closing one.",
+      "begin": r"[(\[{]",
+      "end": CLOSERS,
+      "patterns": include("code", "brackets"),
+    },
+    "fn-declaration": {
+      "comment": "fn name<generics>(parameters); it ends after the parameters, or at a line end before them.",
+      "begin": r"\b" + DECLARED,
+      "beginCaptures": {"1": {"name": "storage.type.function.rust"},
+                        "2": {"name": "entity.name.function.rust", "patterns": include("metavariable")}},
+      "end": r"(?<=\))|(?=[{;]|$)",
+      "patterns": include("block-comments", "generics", "fn-parameters"),
+    },
+    "fn-parameters": {
+      "comment": "Names before a colon are parameters; the rest is patterns and types.",
+      "begin": r"\(",
+      "end": r"\)|(?=[{;])",
+      "patterns": include("block-comments", "attributes") + [
+        {"match": r"\b(?!self\b)(" + LOWER_IDENT + r")(?=\s*:(?!:))",
+         "captures": {"1": {"name": "variable.parameter.rust"}}},
+      ] + include("brackets", "numbers", "words", "line-comment", "char-or-lifetime", "metavariable"),
+    },
+    "closure-parameters": {"patterns": [
+      {"begin": r":(?!:)", "end": r"(?=,)", "patterns": include("type")},
+      {"include": "#tokens"},
+      {"match": LOWER_IDENT, "name": "variable.parameter.rust"},
     ]},
-    "chars": {
-      "comment": "A character or byte literal: one character or one escape between quotes.",
-      "match": r"(b?)(')(?:[^\\'\n\r]|(" + ESC + r"))(')",
-      "name": "string.quoted.single.char.rust",
-      "captures": {"1": {"name": "storage.type.string.rust"},
-                   "2": {"name": "punctuation.definition.char.begin.rust"},
-                   "3": {"name": "constant.character.escape.rust"},
-                   "4": {"name": "punctuation.definition.char.end.rust"}},
+    "type-declarations": {
+      "comment": ("struct, union or enum: name, generics, where clause, then fields, variants or a semicolon. "
+                  "One rule each, as a single word is found much faster than a choice of words."),
+      "patterns": [type_declaration(kind) for kind in ("struct", "enum", "union")],
     },
-    "lifetimes": {
-      "comment": "'a, 'static and loop labels; a character literal was tried first.",
-      "match": r"(')(" + IDENT + r")\b(?!')",
-      "name": "storage.modifier.lifetime.rust",
-      "captures": {"1": {"name": "punctuation.definition.lifetime.rust"}},
+    "fields": {
+      "comment": ("The braces of a struct, an enum or an enum variant: a name before a colon declares a "
+                  "field; variants with braces nest."),
+      "begin": r"\{",
+      "end": r"\}",
+      "patterns": include("block-comments", "attributes") + [
+        {"match": r"\b(" + IDENT + r")(?=\s*:(?!:))", "captures": {"1": {"name": "variable.other.member.rust"}}},
+      ] + include("fields", "brackets", "strings", "tokens"),
     },
-    "numbers": numbers,
+    "type": {
+      "comment": "A type where a comma would end it: generic and bracketed lists keep their commas.",
+      "patterns": include("block-comments", "generics", "brackets", "tokens"),
+    },
     "generics": {
-      "comment": ("A generic list: a < written against the word or :: before it, as formatted code writes "
-                  "Vec<u8> and f::<T> but spaces a comparison (a < b). It gives up at a block or statement end."),
-      "begin": r"(?<=[A-Za-z0-9_]|::)(<)(?![<=])",
-      "beginCaptures": {"1": GEN},
+      "comment": ("Only where < must open a list: after a declared name and inside a type. It gives up at "
+                  "a block or statement end."),
+      "begin": r"<",
       "end": r">|(?=[;{}])",
-      "endCaptures": {"0": {"name": "punctuation.definition.generic.end.rust"}},
-      "contentName": "meta.generic.rust",
-      "patterns": [{"include": "#generic-contents"}],
+      "patterns": [{"match": r"->|=>"}] + include("type"),
     },
-    "generic-contents": {"patterns": [
-      {"include": "#comments"},
-      {"include": "#lifetimes"},
-      {"include": "#generics"},
-      {"include": "#words"},
-      {"match": r"->", "name": "keyword.operator.arrow.rust"},
-      {"begin": r"[\[(]", "end": r"[\])]", "patterns": [{"include": "#generic-contents"}]},
-    ]},
-    "words": words,
-    "chars-and-lifetimes": merge([
-        (r"((b?)(')(?:[^\\'\n\r]|(" + ESC + r"))('))",
-         {"1": "string.quoted.single.char.rust", "2": "storage.type.string.rust",
-          "3": "punctuation.definition.char.begin.rust", "4": "constant.character.escape.rust",
-          "5": "punctuation.definition.char.end.rust"}),
-        (r"((')" + IDENT + r")\b(?!')",
-         {"1": "storage.modifier.lifetime.rust", "2": "punctuation.definition.lifetime.rust"}),
-    ]),
   },
 }
 

@@ -124,13 +124,14 @@ TEST(HighlightText, FailingLineIsPlainAndTheNextGoesOnFromBeforeIt) {
 TEST(HighlightText, DeeplyNestedCommentsStayLinear) {
   Fixture f;
   // Fifty thousand open comments: a stack and a scope path that deep must
-  // cost time in proportion, and release without recursion.
+  // cost time in proportion, and release without recursion. One per line, as
+  // a single line that long would be cut short.
   std::string text;
-  for (int i = 0; i < 50000; ++i) text += "/*";
-  text += "\nfn\n";
+  for (int i = 0; i < 50000; ++i) text += "/*\n";
+  text += "fn\n";
   auto lines = highlight_text(text, f.rust(), *f.theme);
-  ASSERT_EQ(lines.size(), 2U);
-  EXPECT_EQ(lines[1], (LineSpans{{0, 3, kComment}}));
+  ASSERT_EQ(lines.size(), 50001U);
+  EXPECT_EQ(lines.back(), (LineSpans{{0, 3, kComment}}));
 }
 
 TEST(HighlightText, PlainTextGrammarGivesOneDefaultSpanPerLine) {

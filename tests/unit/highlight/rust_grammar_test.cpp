@@ -1,8 +1,10 @@
-// Golden scopes of the built-in Rust grammar: small fixtures, one construct each.
+// Golden scopes and colours of the built-in Rust grammar: small fixtures, one construct each.
 #include <gtest/gtest.h>
 
 #include "highlight/grammar.hpp"
+#include "highlight/highlighter.hpp"
 #include "highlight/syntax_set.hpp"
+#include "highlight/theme.hpp"
 #include "support/highlight_scopes.hpp"
 
 namespace oak::hl {
@@ -68,7 +70,7 @@ TEST(RustGrammar, BlockCommentsNestAcrossLines) {
       {text, "still inner", 0, "comment.block"},
       // The first */ closes only the inner comment.
       {text, "still outer", 0, "comment.block"},
-      {text, "fn", 0, "storage.type.fn"},
+      {text, "fn", 0, "storage.type.function"},
       {text, "after", 0, "entity.name.function"},
   });
   expect_lacks({{text, "after", 0, "comment"}});
@@ -77,18 +79,21 @@ TEST(RustGrammar, BlockCommentsNestAcrossLines) {
 TEST(RustGrammar, StringsAndEscapes) {
   expect_golden({
       {"let s = \"hi\\n\";\n", "\"hi", 0, "string.quoted.double"},
+      {"let s = \"hi\\n\";\n", "\"", 0, "punctuation.definition.string.begin"},
+      {"let s = \"hi\\n\";\n", "\"", 1, "punctuation.definition.string.end"},
       {"let s = \"hi\\n\";\n", "\\n", 0, "constant.character.escape"},
       {"let s = \"a\\\"b\";\n", "\\\"", 0, "constant.character.escape"},
       {"let s = \"a\\\"b\";\n", "b\"", 0, "string.quoted.double"},
       {"let s = \"\\u{1F600}\\x41\";\n", "\\u{1F600}", 0, "constant.character.escape"},
       {"let s = \"\\u{1F600}\\x41\";\n", "\\x41", 0, "constant.character.escape"},
-      {"println!(\"{} {:?} {name:>8}\", a);\n", "{}", 0, "constant.other.placeholder"},
-      {"println!(\"{} {:?} {name:>8}\", a);\n", "{:?}", 0, "constant.other.placeholder"},
-      {"println!(\"{} {:?} {name:>8}\", a);\n", "{name:>8}", 0, "constant.other.placeholder"},
       // A string runs on over lines until its quote.
       {"let s = \"one\ntwo\";\nlet t = 1;\n", "two", 0, "string.quoted.double"},
+      {"extern \"C\" fn f() {}\n", "\"C\"", 0, "string.quoted.double"},
   });
-  expect_lacks({{"let s = \"one\ntwo\";\nlet t = 1;\n", "t = 1", 0, "string"}});
+  expect_lacks({
+      {"let s = \"one\ntwo\";\nlet t = 1;\n", "t = 1", 0, "string"},
+      {"let s = \"hi\\n\";\n", "hi", 0, "punctuation"},
+  });
 }
 
 TEST(RustGrammar, RawByteAndCStrings) {
@@ -100,7 +105,9 @@ TEST(RustGrammar, RawByteAndCStrings) {
       {"b\"bytes\\x00\"\n", "\\x00", 0, "constant.character.escape"},
       {"br#\"raw \"bytes\"\"#\n", "raw \"bytes\"", 0, "string.quoted.double.raw"},
       {"c\"hello\"\n", "hello", 0, "string.quoted.double"},
-      {"b\"x\"\n", "b", 0, "storage.type.string"},
+      // The prefix letters are part of the literal.
+      {"b\"x\"\n", "b", 0, "string.quoted.double"},
+      {"cr\"x\"\n", "cr", 0, "string.quoted.double.raw"},
       // A raw string may span lines and ignores escapes.
       {"let s = r#\"first\n\\n second\"#;\nlet n = 1;\n", "\\n second", 0, "string.quoted.double.raw"},
   });
@@ -111,9 +118,27 @@ TEST(RustGrammar, RawByteAndCStrings) {
   });
 }
 
+TEST(RustGrammar, RawStringFencesArePunctuationAndRawIdentifiersAreNames) {
+  expect_golden({
+      {"r#\"x\"#\n", "#", 0, "punctuation.definition.string.raw"},
+      {"r#\"x\"#\n", "#", 1, "punctuation.definition.string.raw"},
+      {"r##\"x\"##\n", "##", 0, "punctuation.definition.string.raw"},
+      {"r##\"x\"##\n", "\"", 0, "punctuation.definition.string.begin"},
+      {"let x = r#match(1);\n", "r#match", 0, "entity.name.function"},
+      {"fn r#try() {}\n", "r#try", 0, "entity.name.function"},
+  });
+  expect_lacks({
+      {"let r#type = 1;\n", "r#type", 0, "string"},
+      {"let r#type = 1;\n", "type", 0, "storage"},
+      {"let r#type = 1;\n", "1", 0, "string"},
+      {"let r#match = 1;\n", "match", 0, "keyword"},
+  });
+}
+
 TEST(RustGrammar, CharsVersusLifetimes) {
   expect_golden({
       {"let c = 'a';\n", "'a'", 0, "string.quoted.single.char"},
+      {"let c = 'a';\n", "'", 0, "punctuation.definition.string.begin"},
       {"let c = '\\n';\n", "'\\n'", 0, "string.quoted.single.char"},
       {"let c = '\\n';\n", "\\n", 0, "constant.character.escape"},
       {"let c = '\\u{1F600}';\n", "\\u{1F600}", 0, "constant.character.escape"},
@@ -134,24 +159,27 @@ TEST(RustGrammar, CharsVersusLifetimes) {
 
 TEST(RustGrammar, NumbersWithSuffixesAndSeparators) {
   expect_golden({
-      {"let n = 1_000u32;\n", "1_000", 0, "constant.numeric.integer"},
-      {"let n = 1_000u32;\n", "u32", 0, "entity.name.type.numeric"},
-      {"let n = 1_000u32;\n", "u32", 0, "constant.numeric"},
+      {"let n = 1_000u32;\n", "1_000", 0, "constant.numeric.integer.decimal"},
+      {"let n = 1_000u32;\n", "u32", 0, "storage.type.numeric"},
       {"let n = 0xFF_u8;\n", "0xFF_", 0, "constant.numeric.integer.hexadecimal"},
-      {"let n = 0xFF_u8;\n", "u8", 0, "entity.name.type.numeric"},
+      {"let n = 0xFF_u8;\n", "u8", 0, "storage.type.numeric"},
       {"let n = 1.5e3f64;\n", "1.5e3", 0, "constant.numeric.float"},
-      {"let n = 1.5e3f64;\n", "f64", 0, "entity.name.type.numeric"},
+      {"let n = 1.5e3f64;\n", "f64", 0, "storage.type.numeric"},
+      {"let n = 2f32;\n", "f32", 0, "storage.type.numeric"},
       {"let n = 0b1010;\n", "0b1010", 0, "constant.numeric.integer.binary"},
       {"let n = 0o17;\n", "0o17", 0, "constant.numeric.integer.octal"},
       {"let n = 42;\n", "42", 0, "constant.numeric.integer.decimal"},
       {"let n = 2.;\n", "2.", 0, "constant.numeric.float"},
       {"let n = 1e-9;\n", "1e-9", 0, "constant.numeric.float"},
       {"for i in 0..10 {}\n", "10", 0, "constant.numeric.integer"},
+      {"#[repr(align(4))]\n", "4", 0, "constant.numeric.integer"},
   });
   expect_lacks({
+      {"let n = 1_000u32;\n", "u32", 0, "constant.numeric"},
       {"for i in 0..10 {}\n", "0.", 0, "constant.numeric.float"},
       {"let x1 = y2;\n", "1", 0, "constant.numeric"},
       {"t.0.1\n", "0.1", 0, "constant.numeric.float"},  // tuple fields
+      {"let n = 1.max(2);\n", "1.", 0, "constant.numeric.float"},
   });
 }
 
@@ -173,28 +201,50 @@ TEST(RustGrammar, Keywords) {
       {"use core::fmt;\n", "use", 0, "keyword.other"},
       {"x as u32\n", "as", 0, "keyword.other"},
       {"fn f<T>() where T: Copy {}\n", "where", 0, "keyword.other"},
-      {"self.count\n", "self", 0, "variable.language.self"},
+      {"impl Foo {}\n", "impl", 0, "keyword.other"},
+      {"self.count\n", "self", 0, "keyword.other.self"},
+      {"fn new() -> Self {}\n", "Self", 0, "keyword.other.self"},
+      {"Self::new()\n", "Self", 0, "keyword.other.self"},
       {"let ok = true;\n", "true", 0, "constant.language.bool"},
+      {"trait Blink { fn blink(&self); }\n", "trait", 0, "storage.type.trait"},
+      {"type Word = u32;\n", "type", 0, "storage.type.type"},
+      {"mod regs {}\n", "mod", 0, "storage.type.module"},
   });
   expect_lacks({
       {"let iffy = format;\n", "iffy", 0, "keyword"},
-      {"let r#match = 1;\n", "match", 0, "string"},
+      {"let self_test = 1;\n", "self", 0, "keyword"},
   });
+}
+
+TEST(RustGrammar, PrimitiveTypesAreStorageTypes) {
+  expect_golden({
+      {"struct Pin { base: usize }\n", "usize", 0, "storage.type.primitive"},
+      {"let x: Option<bool> = None;\n", "bool", 0, "storage.type.primitive"},
+      {"let s: &str = \"\";\n", "str", 0, "storage.type.primitive"},
+      {"let c: char = 'a';\n", "char", 0, "storage.type.primitive"},
+      {"fn f(x: i128) -> f64 {}\n", "i128", 0, "storage.type.primitive"},
+      {"fn f(x: i128) -> f64 {}\n", "f64", 0, "storage.type.primitive"},
+      {"let n = x.sum::<usize>();\n", "usize", 0, "storage.type.primitive"},
+      {"let m = u32::MAX;\n", "u32", 0, "storage.type.primitive"},
+  });
+  expect_lacks({{"let u32x = 1;\n", "u32", 0, "storage"}});
 }
 
 TEST(RustGrammar, FunctionsAndCalls) {
   expect_golden({
-      {"fn blink(led: &mut Led) {}\n", "fn", 0, "storage.type.fn"},
+      {"fn blink(led: &mut Led) {}\n", "fn", 0, "storage.type.function"},
       {"fn blink(led: &mut Led) {}\n", "blink", 0, "entity.name.function"},
       {"pub async fn fetch_data() {}\n", "fetch_data", 0, "entity.name.function"},
       {"let v = compute(1, 2);\n", "compute", 0, "entity.name.function"},
       {"led.set_high().ok();\n", "set_high", 0, "entity.name.function"},
       {"let v: Vec<u8> = it.collect::<Vec<u8>>();\n", "collect", 0, "entity.name.function"},
       {"delay (5);\n", "delay", 0, "entity.name.function"},
+      {"let p = Pin::new(5);\n", "new", 0, "entity.name.function"},
   });
   expect_lacks({
       {"let v = x + 1;\n", "x", 0, "entity.name.function"},
       {"if (a) {}\n", "if", 0, "entity.name.function"},
+      {"let p = Some(5);\n", "Some", 0, "entity.name.function"},
   });
 }
 
@@ -209,87 +259,146 @@ TEST(RustGrammar, Macros) {
   expect_lacks({{"if a != b {}\n", "a", 0, "entity.name.function.macro"}});
 }
 
-TEST(RustGrammar, Attributes) {
+TEST(RustGrammar, TypeAndTraitNamesAndPathsAreNamesOnly) {
+  // Scoped for what they are, under scopes that no colour rule is for.
+  expect_golden({
+      {"struct Pin { base: usize }\n", "Pin", 0, "entity.name.type.struct"},
+      {"enum Level { Low, High }\n", "Level", 0, "entity.name.type.enum"},
+      {"enum Level { Low, High }\n", "High", 0, "entity.name.type"},
+      {"trait Blink { fn blink(&self); }\n", "Blink", 0, "entity.name.type.trait"},
+      {"type Word = u32;\n", "Word", 0, "entity.name.type"},
+      {"impl OutputPin for Led {}\n", "OutputPin", 0, "entity.name.type"},
+      {"let x: Option<bool> = None;\n", "Option", 0, "entity.name.type"},
+      {"use core::ptr::write_volatile;\n", "core", 0, "entity.name.namespace"},
+      {"use core::ptr::write_volatile;\n", "ptr", 0, "entity.name.namespace"},
+      {"mod regs {}\n", "regs", 0, "entity.name.namespace"},
+      {"crate::board::init();\n", "crate", 0, "keyword.other"},
+      {"crate::board::init();\n", "board", 0, "entity.name.namespace"},
+      {"let p = Pin::new(5);\n", "Pin", 0, "entity.name.type"},
+      {"const GPIO_BASE: usize = 1;\n", "GPIO_BASE", 0, "constant.other.caps"},
+  });
+  expect_lacks({
+      {"const GPIO_BASE: usize = 1;\n", "GPIO_BASE", 0, "entity.name.type"},
+      {"use core::ptr::write_volatile;\n", "write_volatile", 0, "entity.name.namespace"},
+  });
+}
+
+TEST(RustGrammar, DeclaredNamesAreVariables) {
+  // Struct fields, function and closure parameters and macro metavariables.
+  const char* multi_line_params =
+      "pub fn new(\n"
+      "    base: usize,\n"
+      "    clock_hz: u32,\n"
+      ") -> Self {\n"
+      "    Self { base: clock_hz }\n"
+      "}\n";
+  expect_golden({
+      {"struct Pin { base: usize, pub(crate) mask: u32 }\n", "base", 0, "variable.other.member"},
+      {"struct Pin { base: usize, pub(crate) mask: u32 }\n", "mask", 0, "variable.other.member"},
+      {"struct Pin<T>\nwhere\n    T: Copy,\n{\n    pins: [T; 4],\n}\n", "pins", 0, "variable.other.member"},
+      {"enum Shape { Rect { w: u32, h: u32 }, Dot }\n", "h", 1, "variable.other.member"},
+      {"union Bits { word: u32, bytes: [u8; 4] }\n", "bytes", 0, "variable.other.member"},
+      {"struct S { r#type: u8 }\n", "r#type", 0, "variable.other.member"},
+      {"fn blink(led: &mut Led, times: u32) {}\n", "led", 0, "variable.parameter"},
+      {"fn blink(led: &mut Led, times: u32) {}\n", "times", 0, "variable.parameter"},
+      {"fn max<T: PartialOrd>(a: T, b: T) -> T {}\n", "b", 0, "variable.parameter"},
+      {"fn apply<F: Fn(u8) -> u8>(f: F) {}\n", "f", 1, "variable.parameter"},
+      {"fn set(&mut self, mut level: Level) {}\n", "level", 0, "variable.parameter"},
+      {"fn r(buf: &mut [u8; 4], n: usize) {}\n", "n", 1, "variable.parameter"},
+      {multi_line_params, "clock_hz", 0, "variable.parameter"},
+      {"let f = |acc, &x| acc + x;\n", "acc", 0, "variable.parameter"},
+      {"let f = |acc, &x| acc + x;\n", "x", 0, "variable.parameter"},
+      {"v.iter().map(|w: &str| w.len())\n", "w", 0, "variable.parameter"},
+      {"let f = move |(a, b): (u8, u8), c| a;\n", "c", 0, "variable.parameter"},
+      {"let f = move |(a, b): (u8, u8), c| a;\n", "u8", 1, "storage.type.primitive"},
+      {"($name:ident, $($rest:tt)*) => { $name };\n", "name", 0, "variable.other.metavariable"},
+      {"($name:ident, $($rest:tt)*) => { $name };\n", "rest", 0, "variable.other.metavariable"},
+      {"($name:ident, $($rest:tt)*) => { $name };\n", "name", 1, "variable.other.metavariable"},
+      {"($name:ident, $($rest:tt)*) => { $name };\n", "$", 0, "punctuation.definition.variable"},
+      {"($name:ident, $($rest:tt)*) => { $name };\n", "ident", 0, "storage.type"},
+      {"fn $name(x: $t) {}\n", "name", 0, "variable.other.metavariable"},
+      {"fn $name(x: $t) {}\n", "x", 0, "variable.parameter"},
+      {"$crate::init()\n", "crate", 0, "keyword.other"},
+  });
+  expect_lacks({
+      // Field and parameter types, uses and struct literals are not declarations.
+      {"struct Pin { base: usize }\n", "usize", 0, "variable"},
+      {"fn f(&self, x: core::fmt::Formatter) {}\n", "self", 0, "variable"},
+      {"fn f(&self, x: core::fmt::Formatter) {}\n", "fmt", 0, "variable"},
+      {multi_line_params, "base", 1, "variable"},
+      {"let s = S { a: 1 };\n", "a", 0, "variable"},
+      {"let union = U { a: 1 };\n", "a", 0, "variable"},
+      {"let union = U { a: 1 };\n", "union", 0, "storage"},
+      {"let f = |acc, &x| acc + x;\n", "acc", 1, "variable"},
+      {"let m = a | b | c;\n", "b", 0, "variable"},
+      {"let m = a || b || c;\n", "b", 0, "variable"},
+      {"let f = |x: Vec<u8>| x;\n", "u8", 0, "variable"},
+  });
+}
+
+TEST(RustGrammar, AttributesArePunctuationNamesAndLiterals) {
   expect_golden({
       {"#[derive(Debug, Clone)]\nstruct S;\n", "#[derive(Debug, Clone)]", 0, "meta.attribute"},
-      {"#![no_std]\n", "#![no_std]", 0, "meta.attribute"},
+      {"#[derive(Debug, Clone)]\nstruct S;\n", "#[", 0, "punctuation.definition.attribute"},
+      {"#![no_std]\n", "#![", 0, "punctuation.definition.attribute"},
+      {"#![no_std]\n", "]", 0, "punctuation.definition.attribute"},
       {"#[cfg(feature = \"rt\")]\n", "\"rt\"", 0, "string.quoted.double"},
       {"#[cfg(feature = \"rt\")]\n", "\"rt\"", 0, "meta.attribute"},
       {"#[doc = \"]\"] fn f() {}\n", "\"]\"", 0, "meta.attribute"},
       {"#[attr([1, 2])] x\n", "2", 0, "meta.attribute"},
-      {"#[link_section = \".text\"]\nfn f() {}\n", "fn", 0, "storage.type.fn"},
+      {"#[link_section = \".text\"]\nfn f() {}\n", "fn", 0, "storage.type.function"},
   });
   expect_lacks({
+      {"#[derive(Debug, Clone)]\nstruct S;\n", "Debug", 0, "entity"},
+      {"#[derive(Debug, Clone)]\nstruct S;\n", "derive", 0, "entity"},
+      {"#[cfg(feature = \"rt\")]\n", "cfg", 0, "entity"},
       {"#[doc = \"]\"] fn f() {}\n", "fn", 0, "meta.attribute"},
       {"#[attr([1, 2])] x\n", "x", 0, "meta.attribute"},
   });
 }
 
-TEST(RustGrammar, TypesAndTraits) {
+TEST(RustGrammar, PlaceholdersOnlyInFormatMacros) {
+  const char* wrapped =
+      "println!(\n"
+      "    \"{} and {name}\",\n"
+      "    f(\"{}\"),\n"
+      ");\n";
+  const char* wrapped_writer =
+      "writeln!(\n"
+      "    out,\n"
+      "    \"total={total:>8}\",\n"
+      ")?;\n";
   expect_golden({
-      {"struct Pin { base: usize }\n", "struct", 0, "storage.type.struct"},
-      {"struct Pin { base: usize }\n", "Pin", 0, "entity.name.type.struct"},
-      {"struct Pin { base: usize }\n", "usize", 0, "entity.name.type.primitive"},
-      {"enum Level { Low, High }\n", "Level", 0, "entity.name.type.enum"},
-      {"enum Level { Low, High }\n", "High", 0, "entity.name.type"},
-      {"trait Blink { fn blink(&self); }\n", "Blink", 0, "entity.name.type.trait"},
-      {"type Word = u32;\n", "Word", 0, "entity.name.type"},
-      {"impl OutputPin for Led {}\n", "OutputPin", 0, "entity.name.type.trait"},
-      {"impl OutputPin for Led {}\n", "Led", 0, "entity.name.type"},
-      {"fn f(x: &dyn Write) {}\n", "Write", 0, "entity.name.type.trait"},
-      {"fn f() -> impl Iterator<Item = u8> {}\n", "Iterator", 0, "entity.name.type.trait"},
-      {"let x: Option<bool> = None;\n", "Option", 0, "entity.name.type"},
-      {"let x: Option<bool> = None;\n", "bool", 0, "entity.name.type.primitive"},
-      {"let x: Option<bool> = None;\n", "None", 0, "entity.name.type"},
-      {"let s: &str = \"\";\n", "str", 0, "entity.name.type.primitive"},
-      {"fn new() -> Self {}\n", "Self", 0, "entity.name.type"},
-      {"const GPIO_BASE: usize = 1;\n", "GPIO_BASE", 0, "constant.other.caps"},
+      {"println!(\"{} {:?} {name:>8}\", a);\n", "{}", 0, "constant.other.placeholder"},
+      {"println!(\"{} {:?} {name:>8}\", a);\n", "{:?}", 0, "constant.other.placeholder"},
+      {"println!(\"{} {:?} {name:>8}\", a);\n", "{name:>8}", 0, "constant.other.placeholder"},
+      {"let s = format!(\"{0:.1$} {{x}}\", v, 2);\n", "{0:.1$}", 0, "constant.other.placeholder"},
+      {"let s = format!(\"{0:.1$} {{x}}\", v, 2);\n", "{{", 0, "constant.character.escape"},
+      {"print!(\"{}\")\n", "{}", 0, "constant.other.placeholder"},
+      {"eprint!(\"{}\")\n", "{}", 0, "constant.other.placeholder"},
+      {"eprintln!(\"{}\")\n", "{}", 0, "constant.other.placeholder"},
+      {"panic!(\"{}\")\n", "{}", 0, "constant.other.placeholder"},
+      {"format_args!(\"{}\")\n", "{}", 0, "constant.other.placeholder"},
+      {"std::println!(r#\"{x}\"#)\n", "{x}", 0, "constant.other.placeholder"},
+      {"write!(f, \"{}\", x)?;\n", "{}", 0, "constant.other.placeholder"},
+      {"writeln!(uart, \"{}\", GREETING).ok();\n", "{}", 0, "constant.other.placeholder"},
+      {"assert!(ok, \"bad {}\", n);\n", "{}", 0, "constant.other.placeholder"},
+      {"assert_eq!(a, b, \"{a} vs {b}\");\n", "{b}", 0, "constant.other.placeholder"},
+      {wrapped, "{name}", 0, "constant.other.placeholder"},
+      {wrapped_writer, "{total:>8}", 0, "constant.other.placeholder"},
   });
   expect_lacks({
-      {"const GPIO_BASE: usize = 1;\n", "GPIO_BASE", 0, "entity.name.type"},
-      // An inherent impl names a type, not a trait.
-      {"impl Uart {\n", "Uart", 0, "entity.name.type.trait"},
-      {"impl<T> Uart<T> {\n", "Uart", 0, "entity.name.type.trait"},
-  });
-}
-
-TEST(RustGrammar, Paths) {
-  expect_golden({
-      {"use core::ptr::write_volatile;\n", "core", 0, "entity.name.namespace"},
-      {"use core::ptr::write_volatile;\n", "ptr", 0, "entity.name.namespace"},
-      {"use core::ptr::write_volatile;\n", "::", 0, "punctuation.separator.namespace"},
-      {"let x = regs::OUTPUT_EN;\n", "regs", 0, "entity.name.namespace"},
-      {"let x = regs::OUTPUT_EN;\n", "OUTPUT_EN", 0, "constant.other.caps"},
-      {"mod regs {}\n", "regs", 0, "entity.name.namespace"},
-      {"let p = Pin::new(5);\n", "Pin", 0, "entity.name.type"},
-      {"let p = Pin::new(5);\n", "new", 0, "entity.name.function"},
-      {"crate::board::init();\n", "crate", 0, "keyword.other"},
-      {"crate::board::init();\n", "board", 0, "entity.name.namespace"},
-  });
-  expect_lacks({{"use core::ptr::write_volatile;\n", "write_volatile", 0, "entity.name.namespace"}});
-}
-
-TEST(RustGrammar, Generics) {
-  expect_golden({
-      {"fn max<T: PartialOrd>(a: T) {}\n", "max", 0, "entity.name.function"},
-      {"fn max<T: PartialOrd>(a: T) {}\n", "T: PartialOrd", 0, "meta.generic"},
-      {"fn max<T: PartialOrd>(a: T) {}\n", "PartialOrd", 0, "entity.name.type"},
-      {"fn max<T: PartialOrd>(a: T) {}\n", "T", 0, "entity.name.type"},
-      {"struct Pin<const N: u8> {}\n", "const", 0, "storage.type"},
-      {"struct Pin<const N: u8> {}\n", "u8", 0, "entity.name.type.primitive"},
-      {"impl<'a, T> Foo<'a, T> {}\n", "'a", 1, "storage.modifier.lifetime"},
-      {"impl<'a, T> Foo<'a, T> {}\n", "impl", 0, "keyword.other"},
-      {"let v: Vec<Vec<u8>> = x;\n", "Vec<u8>", 0, "meta.generic"},
-      {"let f: Box<dyn Fn(u8) -> u8> = g;\n", "-> u8", 0, "meta.generic"},
-      {"let n = x.sum::<usize>();\n", "usize", 0, "entity.name.type.primitive"},
-  });
-  expect_lacks({
-      {"fn max<T: PartialOrd>(a: T) {}\n", "max", 0, "meta.generic"},
-      {"let v: Vec<Vec<u8>> = x;\n", "= x", 0, "meta.generic"},
-      {"let f: Box<dyn Fn(u8) -> u8> = g;\n", "= g", 0, "meta.generic"},
-      {"if a < b { c }\n", "b", 0, "meta.generic"},
-      // An unclosed list gives up at the block or statement end.
-      {"if A < b { c }\n", "c", 0, "meta.generic"},
+      {"let s = \"{}\";\n", "{}", 0, "constant.other.placeholder"},
+      {"let v = vec![\"{}\"];\n", "{}", 0, "constant.other.placeholder"},
+      {"println!(\"{}\", \"{}\");\n", "{}", 1, "constant.other.placeholder"},
+      {"write!(f, \"{}\", x)?;\n", "f", 0, "string"},
+      {"assert!(s == \"{}\");\n", "{}", 0, "constant.other.placeholder"},
+      {"assert_eq!(s, \"{}\");\n", "{}", 0, "constant.other.placeholder"},
+      {wrapped, "{}", 1, "constant.other.placeholder"},
+      {"debug_assert_ne!(a, \"{}\");\n", "{}", 0, "constant.other.placeholder"},
+      {"write!()\nlet s = \"{}\";\n", "{}", 0, "constant.other.placeholder"},
+      // After the macro the braces are code again.
+      {"println!(\"a\"); let s = \"{}\";\n", "{}", 0, "constant.other.placeholder"},
   });
 }
 
@@ -299,11 +408,74 @@ TEST(RustGrammar, EveryLineOfTheFirmwareFixtureTokenizes) {
   auto bytes = testing::scopes_per_byte(rust(), text);
   ASSERT_EQ(bytes.size(), text.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
+    ASSERT_FALSE(bytes[i].empty()) << "at byte " << i;
     ASSERT_NE(bytes[i].front(), "<error>") << "at byte " << i;
     ASSERT_EQ(bytes[i].front(), "source.rust") << "at byte " << i;
   }
   // The file ends outside every construct.
   EXPECT_EQ(bytes.back().size(), 1U);
+}
+
+// What the conventions above mean in the built-in theme.
+TEST(RustColours, OceanDarkColoursEachConstruct) {
+  static const std::shared_ptr<const Theme> theme = Theme::load_builtin("base16-ocean.dark");
+  ASSERT_NE(theme, nullptr);
+  const Rgba plain{0xc0, 0xc5, 0xce, 255}, grey{0x65, 0x73, 0x7e, 255}, red{0xbf, 0x61, 0x6a, 255},
+      orange{0xd0, 0x87, 0x70, 255}, green{0xa3, 0xbe, 0x8c, 255}, cyan{0x96, 0xb5, 0xb4, 255},
+      blue{0x8f, 0xa1, 0xb3, 255}, purple{0xb4, 0x8e, 0xad, 255};
+  struct Case {
+    std::string_view text;
+    std::string_view needle;
+    int occurrence;
+    Rgba colour;  // of every byte of the needle
+  };
+  const Case cases[] = {
+      {"struct Pin { base: usize }\n", "base", 0, red},
+      {"struct Pin { base: usize }\n", "usize", 0, purple},
+      {"struct Pin { base: usize }\n", "Pin", 0, plain},
+      {"fn blink(led: &mut Led) {}\n", "led", 0, red},
+      {"fn blink(led: &mut Led) {}\n", "Led", 0, plain},
+      {"fn blink(led: &mut Led) {}\n", "blink", 0, blue},
+      {"v.fold(0u8, |acc, &x| acc)\n", "acc", 0, red},
+      {"v.fold(0u8, |acc, &x| acc)\n", "u8", 0, purple},
+      {"v.fold(0u8, |acc, &x| acc)\n", "0", 0, orange},
+      {"($name:ident) => { $name }\n", "name", 1, red},
+      {"($name:ident) => { $name }\n", "$", 1, plain},
+      {"impl fmt::Write for Uart {}\n", "fmt::Write", 0, plain},
+      {"use core::fmt::{self, Write};\n", "core::fmt::", 0, plain},
+      {"use core::fmt::{self, Write};\n", "self", 0, purple},
+      {"fn new() -> Self {}\n", "Self", 0, purple},
+      {"#[derive(Debug)]\n", "#[derive(Debug)]", 0, plain},
+      {"#[cfg(feature = \"rt\")]\n", "rt", 0, green},
+      {"#[cfg(feature = \"rt\")]\n", "\"", 0, plain},
+      {"let s = \"hi\\n\";\n", "hi", 0, green},
+      {"let s = \"hi\\n\";\n", "\\n", 0, cyan},
+      {"let s = \"hi\\n\";\n", "\"", 1, plain},
+      {"println!(\"n={}\", n);\n", "{}", 0, orange},
+      {"println!(\"n={}\", n);\n", "println!", 0, blue},
+      {"let s = \"n={}\";\n", "{}", 0, green},
+      {"let s = r#\"x\"#;\n", "#", 0, plain},
+      {"let s = r#\"x\"#;\n", "#", 1, plain},
+      {"let s = r#\"x\"#;\n", "x", 0, green},
+      {"let r#type = 1;\n", "r#type", 0, plain},
+      {"let x = 1; // note\n", "// note", 0, grey},
+      {"let c = 'a';\n", "a", 0, green},
+      {"static S: &'static str = \"\";\n", "'static", 0, purple},
+      {"const GPIO_BASE: usize = 1;\n", "GPIO_BASE", 0, orange},
+  };
+  for (const Case& c : cases) {
+    auto lines = highlight_text(c.text, rust(), *theme);
+    std::size_t at = c.text.find(c.needle);
+    for (int i = 0; i < c.occurrence && at != std::string_view::npos; ++i) at = c.text.find(c.needle, at + 1);
+    ASSERT_NE(at, std::string_view::npos) << c.needle;
+    ASSERT_EQ(lines.size(), 1U) << c.text;
+    for (const StyledSpan& span : lines[0]) {
+      if (span.end <= at || span.begin >= at + c.needle.size()) continue;
+      EXPECT_EQ(span.foreground, c.colour)
+          << "text:   " << c.text << "needle: " << c.needle << " #" << c.occurrence
+          << "\nscopes: " << common_scopes(rust(), c.text, c.needle, c.occurrence);
+    }
+  }
 }
 
 }  // namespace

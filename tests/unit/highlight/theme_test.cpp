@@ -113,41 +113,101 @@ TEST(ThemeSelectors, MalformedThemesAreErrors) {
   EXPECT_EQ(theme.value()->foreground_for({"b"}), (Rgba{0x10, 0x20, 0x30, 255}));
 }
 
-TEST(ThemeSelectors, OceanDarkGivesTheBase16Roles) {
+TEST(ThemeSelectors, OceanDarkFollowsTheBase16OceanRules) {
   auto theme = Theme::load_builtin("base16-ocean.dark");
   ASSERT_NE(theme, nullptr);
   struct Role {
     std::vector<std::string_view> scopes;
     Rgba colour;
   };
-  const Rgba base03{0x65, 0x73, 0x7e, 255}, base05{0xc0, 0xc5, 0xce, 255}, base08{0xbf, 0x61, 0x6a, 255},
+  const Rgba base00{0x2b, 0x30, 0x3b, 255}, base02{0x4f, 0x5b, 0x66, 255}, base03{0x65, 0x73, 0x7e, 255},
+      base05{0xc0, 0xc5, 0xce, 255}, base07{0xef, 0xf1, 0xf5, 255}, base08{0xbf, 0x61, 0x6a, 255},
       base09{0xd0, 0x87, 0x70, 255}, base0A{0xeb, 0xcb, 0x8b, 255}, base0B{0xa3, 0xbe, 0x8c, 255},
       base0C{0x96, 0xb5, 0xb4, 255}, base0D{0x8f, 0xa1, 0xb3, 255}, base0E{0xb4, 0x8e, 0xad, 255},
       base0F{0xab, 0x79, 0x67, 255};
   const Role roles[] = {
-      {{"source.rust", "comment.line.double-slash.rust"}, base03},
-      {{"source.rust", "comment.block.rust", "punctuation.definition.comment.rust"}, base03},
-      {{"source.rust", "string.quoted.double.rust"}, base0B},
-      {{"source.rust", "string.quoted.double.rust", "punctuation.definition.string.begin.rust"}, base0B},
-      {{"source.rust", "string.quoted.double.rust", "constant.character.escape.rust"}, base0C},
-      {{"source.rust", "constant.numeric.integer.decimal.rust"}, base09},
-      {{"source.rust", "constant.numeric.integer.rust", "entity.name.type.numeric.rust"}, base0A},
-      {{"source.rust", "constant.other.caps.rust"}, base09},
-      {{"source.rust", "keyword.control.rust"}, base0E},
-      {{"source.rust", "storage.type.fn.rust"}, base0E},
-      {{"source.rust", "storage.modifier.lifetime.rust"}, base0E},
-      {{"source.rust", "keyword.operator.arrow.rust"}, base05},
-      {{"source.rust", "entity.name.function.rust"}, base0D},
-      {{"source.rust", "entity.name.type.struct.rust"}, base0A},
-      {{"source.rust", "entity.name.type.primitive.rust"}, base0A},
-      {{"source.rust", "variable.language.self.rust"}, base08},
-      {{"source.rust", "entity.name.namespace.rust"}, base0C},
-      {{"source.rust", "meta.attribute.rust"}, base0F},
-      {{"source.rust", "meta.attribute.rust", "string.quoted.double.rust"}, base0B},
-      {{"source.rust"}, base05},
+      {{"source.x"}, base05},
+      {{}, base05},
+      // A longer prefix of the same scope beats a shorter one, whatever the order.
+      {{"source.x", "variable.parameter.function.x"}, base05},
+      {{"source.x", "variable.parameter.x"}, base08},
+      {{"source.x", "keyword.operator.arrow.x"}, base05},
+      {{"source.x", "keyword.control.x"}, base0E},
+      {{"source.x", "keyword.other.special-method.x"}, base0D},
+      {{"source.x", "keyword.other.unit.x"}, base09},
+      {{"source.x", "support.function.any-method.x"}, base0D},
+      {{"source.x", "support.function.builtin.x"}, base0C},
+      {{"source.x", "constant.other.symbol.x"}, base0B},
+      {{"source.x", "constant.other.color.x"}, base0C},
+      {{"source.x", "constant.character.escape.x"}, base0C},
+      {{"source.x", "constant.numeric.integer.x"}, base09},
+      {{"source.x", "constant.language.x"}, base09},
+      {{"source.x", "string.other.link.x"}, base08},
+      {{"source.x", "string.regexp.x"}, base0C},
+      {{"source.x", "entity.other.attribute-name.id.x"}, base0D},
+      {{"source.x", "entity.other.attribute-name.class.x"}, base09},
+      {{"source.x", "variable.interpolation.x"}, base0F},
+      // A rule for an inner scope beats one for an outer scope.
+      {{"source.x", "string.quoted.double.x"}, base0B},
+      {{"source.x", "string.quoted.double.x", "punctuation.definition.string.begin.x"}, base05},
+      {{"source.x", "string.quoted.double.x", "constant.character.escape.x"}, base0C},
+      {{"source.x", "comment.block.x", "punctuation.definition.comment.x"}, base03},
+      {{"source.x", "variable.other.x", "punctuation.definition.variable.x"}, base05},
+      {{"source.x", "meta.class.x"}, base07},
+      {{"source.x", "meta.class.x", "entity.name.function.x"}, base0D},
+      {{"source.x", "meta.function.parameters.x", "punctuation.definition.parameters.begin.x"}, base05},
+      {{"source.x", "meta.array.x", "punctuation.definition.array.begin.x"}, base05},
+      {{"source.x", "string.quoted.x", "punctuation.section.embedded.begin.x"}, base0F},
+      // A descendant selector needs its ancestor.
+      {{"text.x", "markup.heading.1.x", "punctuation.definition.heading.x"}, base0D},
+      {{"text.x", "punctuation.definition.heading.x"}, base05},
+      {{"text.x", "markup.heading.1.x"}, base05},
+      {{"text.x", "entity.name.section.x"}, base0D},
+      // The rest of the list, one scope each.
+      {{"source.x", "storage.type.x"}, base0E},
+      {{"source.x", "storage.modifier.x"}, base0E},
+      {{"source.x", "entity.name.function.x"}, base0D},
+      {{"source.x", "meta.require.x"}, base0D},
+      {{"source.x", "variable.function.x"}, base0D},
+      {{"source.x", "support.class.x"}, base0A},
+      {{"source.x", "entity.name.class.x"}, base0A},
+      {{"source.x", "entity.name.type.class.x"}, base0A},
+      {{"source.x", "entity.other.inherited-class.x"}, base0B},
+      {{"source.x", "entity.name.tag.x"}, base08},
+      {{"source.x", "punctuation.definition.entity.x"}, base0D},
+      {{"source.x", "meta.selector.x"}, base0E},
+      {{"text.x", "markup.bold.x"}, base0A},
+      {{"text.x", "punctuation.definition.bold.x"}, base0A},
+      {{"text.x", "markup.italic.x"}, base0E},
+      {{"text.x", "punctuation.definition.italic.x"}, base0E},
+      {{"text.x", "markup.raw.inline.x"}, base0B},
+      {{"text.x", "meta.link.x"}, base09},
+      {{"text.x", "meta.image.x"}, base09},
+      {{"text.x", "markup.list.x"}, base08},
+      {{"text.x", "markup.quote.x"}, base09},
+      {{"text.x", "meta.separator.x"}, base05},
+      {{"text.x", "markup.inserted.x"}, base0B},
+      {{"text.x", "markup.deleted.x"}, base08},
+      {{"text.x", "markup.changed.x"}, base0E},
+      {{"text.x", "markup.ignored.x"}, base02},
+      {{"text.x", "markup.untracked.x"}, base02},
+      {{"source.x", "invalid.illegal.x"}, base00},
+      // Nothing else is painted: type names, namespaces and attributes keep
+      // the colour around them.
+      {{"source.x", "entity.name.type.x"}, base05},
+      {{"source.x", "entity.name.type.trait.x"}, base05},
+      {{"source.x", "entity.name.namespace.x"}, base05},
+      {{"source.x", "support.type.x"}, base05},
+      {{"source.x", "meta.attribute.x"}, base05},
+      {{"source.x", "punctuation.separator.x"}, base05},
+      {{"source.x", "invalid.deprecated.x"}, base05},
+      {{"source.x", "string.quoted.x", "entity.name.type.x"}, base0B},
   };
   for (const Role& role : roles) {
-    EXPECT_EQ(theme->foreground_for(role.scopes), role.colour) << role.scopes.back();
+    std::string path;
+    for (auto s : role.scopes) path += std::string(s) + " ";
+    EXPECT_EQ(theme->foreground_for(role.scopes), role.colour) << path;
+    EXPECT_EQ(stepwise(*theme, role.scopes), role.colour) << path << "(scope by scope)";
   }
 }
 
