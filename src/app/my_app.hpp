@@ -12,6 +12,7 @@
 
 #include "app/glyph_wishes.hpp"
 #include "app/gui_context.hpp"
+#include "build/problems.hpp"
 #include "codegen/codegen_state.hpp"
 #include "editor/editor_sessions.hpp"
 #include "platform/trash.hpp"
@@ -156,6 +157,9 @@ class MyApp {
 
   // --- Code generation (codegen/) -----------------------------------------
   void run_task(const GuiContextHandle& ctx);
+  // Sends `text` to the model server as the prompt bar would, whatever it
+  // says (no GPIO dialog), leaving the prompt field alone.
+  void send_prompt(const GuiContextHandle& ctx, std::string text);
   // The running generation's stop switch, conversations, code waiting for
   // its tabs, the server's models.
   CodegenState codegen;
@@ -168,6 +172,9 @@ class MyApp {
   // From run_project until its worker has left the result in the log.
   bool project_running() const;
   std::shared_ptr<build::CargoJob> cargo_job;  // the latest run
+  // The diagnostics of the last finished build, for the Problems view and
+  // the editors' marks.
+  build::Problems problems;
 
   // --- Project workspace (workspace/) -------------------------------------
   // The open folders' trees, reread when the disk changes rather than on

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/gui_context.hpp"
+#include "build/build_result.hpp"
 #include "platform/process.hpp"
 #include "util/shared_cell.hpp"
 
@@ -15,6 +16,9 @@ namespace oak::build {
 // its worker has finished.
 struct CargoJob {
   std::shared_ptr<ProcessControl> process = std::make_shared<ProcessControl>();
+  // What the build found; set by the worker before `finished`, and only
+  // when cargo ran to its end.
+  std::shared_ptr<const BuildResult> result;
   std::atomic<bool> finished{false};
 };
 

@@ -6,6 +6,9 @@
 namespace oak::build {
 namespace {
 
+// Larger sources are not kept for following diagnostics through edits.
+constexpr std::uint64_t kMaxBuiltFile = 32u << 20;
+
 std::string build_or_run(const CargoWork& work) {
   auto folder = find_manifest_folder(work.path);
   if (!folder) {
@@ -25,7 +28,9 @@ std::string build_or_run(const CargoWork& work) {
   spec.control = work.job->process;
   const auto run = run_process(spec);
   if (run && run->stopped) return stopped_text(live.text());
-  return cargo_result_text(run);
+  std::string text = cargo_result_text(run);
+  if (run) work.job->result = std::make_shared<const BuildResult>(read_build_result(text, *folder, kMaxBuiltFile));
+  return text;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ void MyApp::run_project(const GuiContextHandle& ctx, const std::filesystem::path
   busy.set(true);
   output.set(std::string(build::kRunningCargoText));
   cargo_job = job;
+  problems.clear();
   try {
     std::thread([work] { build::run_cargo_worker(work); }).detach();
   } catch (const std::system_error& e) {

@@ -18,7 +18,12 @@ void MyApp::run_task(const GuiContextHandle& ctx) {
     busy.set(false);
     return;
   }
+  send_prompt(ctx, std::move(prompt_copy));
+}
 
+void MyApp::send_prompt(const GuiContextHandle& ctx, std::string prompt_copy) {
+  busy.set(true);
+  status.set("🔁 Sending prompt...");
   codegen.current = std::make_shared<GenerationControl>();
   RequestTask task{
       .request = {.prompt = std::move(prompt_copy),

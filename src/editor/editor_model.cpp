@@ -72,6 +72,7 @@ void EditorModel::adopt_external_change() {
   const std::string removed(old.substr(prefix, removed_end - prefix));
   note_changed_from(prefix);
   lines_.apply_edit(now, prefix, removed.size(), inserted_len);
+  if (on_edit_) on_edit_(now, prefix, removed.size(), inserted_len);
   const auto map = [&](const Where& w) {
     if (w.offset <= prefix) return w.offset;
     if (w.offset >= removed_end) return w.offset - removed.size() + inserted_len;
@@ -109,6 +110,7 @@ void EditorModel::apply(std::size_t pos, std::size_t len, std::string_view inser
   text_->replace(pos, len, inserted);
   seen_.replace(pos, len, inserted);
   lines_.apply_edit(*text_, pos, len, inserted.size());
+  if (on_edit_) on_edit_(*text_, pos, len, inserted.size());
   ++version_;
 }
 

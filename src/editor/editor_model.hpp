@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,13 @@ class EditorModel {
   // Increases with every change of the text.
   std::uint64_t version() const { return version_; }
 
+  // Told of every change of the text, typed or adopted by bind(), with the
+  // text after it, in which [pos, pos + removed) of the text before was
+  // replaced by `inserted` bytes; for what keeps places in the text.
+  using EditListener = std::function<void(std::string_view text, std::size_t pos, std::size_t removed,
+                                          std::size_t inserted)>;
+  void set_edit_listener(EditListener listener) { on_edit_ = std::move(listener); }
+
   // Column (in cells) of a byte offset within its line.
   int column_at(std::size_t offset) const;
   // Offset nearest to (line, column in cells), line clamped to the text.
@@ -96,6 +104,7 @@ class EditorModel {
   UndoHistory history_;
   std::optional<std::size_t> first_changed_line_;
   std::uint64_t version_ = 0;
+  EditListener on_edit_;
 };
 
 }  // namespace oak::editor

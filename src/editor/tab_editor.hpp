@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "build/diagnostic_anchors.hpp"
 #include "editor/editor_model.hpp"
 #include "editor/highlight_layouter.hpp"
 
@@ -14,6 +15,14 @@ namespace oak::editor {
 // What the editor keeps for one open tab between frames: caret, selection
 // and undo history, and the remembered colouring.
 struct TabEditor {
+  TabEditor() {
+    model.set_edit_listener([this](std::string_view text, std::size_t pos, std::size_t removed, std::size_t inserted) {
+      diagnostics.anchors.apply_edit(text, pos, removed, inserted);
+    });
+  }
+  TabEditor(const TabEditor&) = delete;
+  TabEditor& operator=(const TabEditor&) = delete;
+
   EditorModel model;
   std::unique_ptr<HighlightLayouter> layouter;  // made when first drawn
   double last_input_time = 0.0;                 // the caret blink restarts from here
@@ -32,6 +41,14 @@ struct TabEditor {
     std::size_t made_for_disk_hash = 0;
     std::vector<std::string> lines;  // the unified listing
   } disk_compare;
+  // The last build's diagnostics for this tab's file, kept on their lines
+  // through every edit since.
+  struct Diagnostics {
+    std::optional<std::uint64_t> generation;  // of the build problems they came from
+    build::DiagnosticAnchors anchors;
+    std::optional<std::uint64_t> listed_version;  // of the text `current` was listed for
+    std::vector<build::Diagnostic> current;
+  } diagnostics;
 };
 
 }  // namespace oak::editor

@@ -10,6 +10,7 @@
 #include "app/my_app.hpp"
 #include "app/ui/folder_browser.hpp"
 #include "app/ui/panels.hpp"
+#include "build/problem_actions.hpp"
 #include "codegen/codegen_actions.hpp"
 #include "platform/folder_picker.hpp"
 #include "tooling/ui/board_button.hpp"
@@ -88,6 +89,10 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
   }
   if (item("⏹ Stop", running_work_can_stop(app))) {
     stop_running_work(app);
+    ImGui::CloseCurrentPopup();
+  }
+  if (item("🩹 Fix with Model", build::can_fix_with_model(app))) {
+    build::fix_with_model(app, ctx);
     ImGui::CloseCurrentPopup();
   }
   ImGui::Separator();

@@ -1,20 +1,29 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
 #include "app/ui/panels.hpp"
+#include "build/ui/problems_view.hpp"
 
 namespace oak::ui {
 
-void draw_output_panel(MyApp& app) {
+void draw_output_panel(MyApp& app, const GuiContextHandle& ctx) {
   heading("🖥 Terminal Output");
   const float button_width = ImGui::CalcTextSize("❌").x + ImGui::GetStyle().FramePadding.x * 2;
   ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - button_width));
   if (ImGui::Button("❌")) app.show_terminal = false;
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Close Terminal");
+
+  // Once a build has finished, its problems stand beside the log.
+  const bool problems = app.problems.result() != nullptr;
+  if (problems) {
+    const float log_width = std::floor(ImGui::GetContentRegionAvail().x * 0.55f);
+    ImGui::BeginChild("log_side", ImVec2(log_width, 0.0f));
+  }
 
   std::string log = app.output.get();
   OutputViewState& view = app.output_view;
@@ -44,6 +53,14 @@ void draw_output_panel(MyApp& app) {
   ImGui::PopFont();
   if (changed && app.auto_scroll) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();
+
+  if (problems) {
+    ImGui::EndChild();
+    ImGui::SameLine();
+    ImGui::BeginChild("problems_side", ImVec2(0.0f, 0.0f));
+    draw_problems_view(app, ctx);
+    ImGui::EndChild();
+  }
 }
 
 }  // namespace oak::ui

@@ -11,8 +11,9 @@ class MyApp;
 
 namespace oak::ui {
 
-// Bottom panel: the output log, read-only, with its close button.
-void draw_output_panel(MyApp& app);
+// Bottom panel: the output log, read-only, with its close button, and the
+// last build's problems beside it.
+void draw_output_panel(MyApp& app, const GuiContextHandle& ctx);
 
 // Right panel: theme, auto-scroll, status and the settings in effect.
 void draw_settings_panel(MyApp& app, const GuiContextHandle& ctx);

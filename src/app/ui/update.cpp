@@ -75,6 +75,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   // made by another program.
   take_landed_code(*this);
   editor::sync_tabs_with_disk(*this);
+  problems.take_finished(cargo_job);
   back_up_unsaved_edits(*this, ctx);
 
   ui::install_visuals(dark_theme);
@@ -108,7 +109,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
 
   if (show_terminal) {
     ui::begin_panel("terminal_output", rects.bottom);
-    ui::draw_output_panel(*this);
+    ui::draw_output_panel(*this, ctx);
     ui::end_panel();
   }
 

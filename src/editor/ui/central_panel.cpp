@@ -16,7 +16,9 @@
 #include "editor/tab_editor.hpp"
 #include "editor/tabs.hpp"
 #include "editor/ui/close_prompt.hpp"
+#include "editor/tab_diagnostics.hpp"
 #include "editor/ui/code_editor.hpp"
+#include "editor/ui/diagnostic_marks.hpp"
 #include "editor/ui/disk_bar.hpp"
 #include "editor/ui/group_frame.hpp"
 #include "editor/ui/laid_out_text.hpp"
@@ -89,7 +91,11 @@ void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const V
     look.background = u32(v.extreme_bg);
   }
   look.selection = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
-  const float line_height = editor::ui::code_editor("code_editor", ed, tab.text, ImGui::GetContentRegionAvail(), look, ctx);
+  const auto marks = [&](const editor::ui::EditorPaint& paint) {
+    editor::ui::draw_diagnostic_marks(paint, editor::tab_diagnostics(ed, tab.text, tab.path, app.problems));
+  };
+  const float line_height =
+      editor::ui::code_editor("code_editor", ed, tab.text, ImGui::GetContentRegionAvail(), look, ctx, marks);
   ImGui::SetCursorScreenPos(start);
   ImGui::GetStateStorage()->SetFloat(column_key, draw_line_numbers(tab.text, line_height, u32(v.weak_text)));
 

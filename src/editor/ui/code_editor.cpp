@@ -67,7 +67,7 @@ void draw_selection(ImDrawList& dl, const EditorModel& model, const LaidOutText&
 }  // namespace
 
 float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec2 min_size,
-                  const CodeEditorLook& look, const GuiContextHandle& ctx) {
+                  const CodeEditorLook& look, const GuiContextHandle& ctx, const EditorDecoration& decorate) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -158,6 +158,7 @@ float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec
       draw_line(dl, lt, l, std::string_view(text).substr(start, end - start),
                 ImVec2(origin.x, origin.y + static_cast<float>(l) * lt.line_height));
     }
+    if (decorate) decorate(EditorPaint{&dl, origin, lt.cell_width, lt.line_height, first, last, &model});
   }
 
   // --- Caret ---------------------------------------------------------------

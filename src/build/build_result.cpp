@@ -1,0 +1,36 @@
+#include "build/build_result.hpp"
+
+#include <system_error>
+
+#include "util/file_io.hpp"
+
+namespace oak::build {
+
+std::filesystem::path comparable_path(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return (ec ? path : absolute).lexically_normal();
+}
+
+std::filesystem::path BuildResult::resolve(const std::string& file) const {
+  const std::filesystem::path p(file);
+  return comparable_path(p.is_absolute() ? p : folder / p);
+}
+
+BuildResult read_build_result(std::string_view log, const std::filesystem::path& folder, std::uint64_t max_bytes) {
+  BuildResult result;
+  result.folder = folder;
+  result.report = parse_diagnostics(log);
+  for (const Diagnostic& d : result.report.diagnostics) {
+    if (d.file.empty()) continue;
+    const std::filesystem::path path = result.resolve(d.file);
+    if (result.built_texts.count(path)) continue;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > max_bytes) continue;
+    if (auto text = read_whole_file(path)) result.built_texts.emplace(path, std::move(*text));
+  }
+  return result;
+}
+
+}  // namespace oak::build

@@ -1,0 +1,91 @@
+#include "build/problem_actions.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "app/my_app.hpp"
+#include "build/fix_prompt.hpp"
+#include "codegen/code_file.hpp"
+#include "codegen/model_backend.hpp"
+#include "editor/tab_diagnostics.hpp"
+#include "editor/tab_editor.hpp"
+#include "editor/text_nav.hpp"
+#include "util/file_io.hpp"
+#include "workspace/open_file.hpp"
+
+namespace oak::build {
+namespace {
+
+bool same_but_line(const Diagnostic& a, const Diagnostic& b) {
+  Diagnostic c = a;
+  c.line = b.line;
+  return c == b;
+}
+
+// Where the diagnostic is now: among those still in place, the one like it
+// nearest its line as built.
+int current_line(const std::vector<Diagnostic>& current, const Diagnostic& built) {
+  int best = built.line;
+  int best_distance = -1;
+  for (const Diagnostic& d : current) {
+    if (!same_but_line(d, built)) continue;
+    const int distance = std::abs(d.line - built.line);
+    if (best_distance < 0 || distance < best_distance) {
+      best = d.line;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void open_problem(MyApp& app, const Diagnostic& diagnostic) {
+  const BuildResult* result = app.problems.result();
+  if (!result || diagnostic.file.empty()) return;
+  const std::filesystem::path path = result->resolve(diagnostic.file);
+  std::optional<std::size_t> index;
+  for (std::size_t i = 0; i < app.open_tabs.size() && !index; ++i)
+    if (comparable_path(app.open_tabs[i].path) == path) index = i;
+  if (index) {
+    app.active_tab = index;
+  } else if (const Status opened =
+                 workspace::open_file_in_tabs(app.open_tabs, app.active_tab, path, app.settings.max_open_bytes);
+             !opened) {
+    app.status.set("❌ Cannot open " + diagnostic.file + ": " + opened.error().message);
+    return;
+  }
+  Tab& tab = app.open_tabs[*app.active_tab];
+  editor::TabEditor& ed = app.editors.for_tab(tab);
+  ed.model.bind(tab.text);
+  const auto& current = editor::tab_diagnostics(ed, tab.text, tab.path, app.problems);
+  const std::size_t line_count = ed.model.lines().line_count();
+  const std::size_t line = std::min<std::size_t>(
+      static_cast<std::size_t>(std::max(1, current_line(current, diagnostic)) - 1), line_count - 1);
+  const std::string_view content = ed.model.lines().line_text(tab.text, line);
+  std::size_t offset = 0;
+  for (int c = 1; c < diagnostic.column && offset < content.size(); ++c)
+    offset = editor::next_code_point(content, offset);
+  ed.model.set_caret(ed.model.lines().line_start(line) + offset, false);
+  ed.reveal_caret = true;
+}
+
+bool can_fix_with_model(const MyApp& app) {
+  const BuildResult* result = app.problems.result();
+  return result && !result->report.diagnostics.empty() && !app.busy.get();
+}
+
+void fix_with_model(MyApp& app, const GuiContextHandle& ctx) {
+  if (!can_fix_with_model(app)) return;
+  std::optional<std::string> program;
+  // The default protocol sends nothing but the prompt, so the program goes
+  // in it; the others send the file themselves.
+  if (protocol_of(app.settings) == ModelProtocol::oakbench) {
+    const std::filesystem::path target = code_target(app.open_folders.get());
+    if (auto text = read_whole_file(target)) program = std::move(*text);
+  }
+  app.send_prompt(ctx, fix_prompt(app.problems.result()->report, program));
+}
+
+}  // namespace oak::build

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/gui_context.hpp"
+#include "build/diagnostics.hpp"
+
+namespace oak {
+class MyApp;
+}
+
+namespace oak::build {
+
+// Opens the diagnostic's file in a tab (or selects its tab) with the caret
+// on the place it names, as that place has moved with edits since the
+// build, and scrolled into view. The status says why when the file cannot
+// be opened.
+void open_problem(MyApp& app, const Diagnostic& diagnostic);
+
+// "🩹 Fix with Model": sends the last build's errors (and the program, for
+// a protocol that does not send it by itself) through the prompt's request
+// path, so the fix lands as a normal, undoable generation.
+void fix_with_model(MyApp& app, const GuiContextHandle& ctx);
+// Whether there is something to fix and nothing else is being generated.
+bool can_fix_with_model(const MyApp& app);
+
+}  // namespace oak::build

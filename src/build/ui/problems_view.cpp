@@ -1,0 +1,65 @@
+#include "build/ui/problems_view.hpp"
+
+#include <imgui.h>
+
+#include "app/my_app.hpp"
+#include "app/ui/panels.hpp"
+#include "build/problem_actions.hpp"
+
+namespace oak::ui {
+namespace {
+
+std::string count(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
+std::string row_text(const build::Diagnostic& d) {
+  std::string text = d.severity == build::Severity::error ? "❌ " : "⚠ ";
+  if (!d.code.empty()) text += "[" + d.code + "] ";
+  text += d.message;
+  if (!d.file.empty()) text += "  " + d.file + ":" + std::to_string(d.line) + ":" + std::to_string(d.column);
+  return text;
+}
+
+}  // namespace
+
+std::string problems_summary(const build::DiagnosticReport& report) {
+  if (report.errors == 0 && report.warnings == 0) return "✅ No problems";
+  return "❌ " + count(report.errors, "error", "errors") + "  ⚠ " + count(report.warnings, "warning", "warnings");
+}
+
+void draw_problems_view(MyApp& app, const GuiContextHandle& ctx) {
+  const build::BuildResult* result = app.problems.result();
+  if (!result) return;
+  ImGui::AlignTextToFramePadding();
+  label(problems_summary(result->report).c_str());
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!build::can_fix_with_model(app));
+  if (ImGui::Button("🩹 Fix with Model")) build::fix_with_model(app, ctx);
+  ImGui::EndDisabled();
+
+  ImGui::BeginChild("problems_list", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
+  // Copied: a click may open a file, which may change what the result holds.
+  const std::vector<build::Diagnostic> diagnostics = result->report.diagnostics;
+  for (std::size_t i = 0; i < diagnostics.size(); ++i) {
+    const build::Diagnostic& d = diagnostics[i];
+    const std::string text = row_text(d);
+    ImGui::PushID(static_cast<int>(i));
+    // The row's text is drawn over a selectable of its own, since a message
+    // may hold "##", which a label would take for an ID.
+    const ImVec2 at = ImGui::GetCursorPos();
+    const bool clicked = ImGui::Selectable("##problem", false, ImGuiSelectableFlags_AllowItemOverlap,
+                                           ImVec2(ImGui::CalcTextSize(text.c_str()).x, 0.0f));
+    const bool row_hovered = ImGui::IsItemHovered();
+    ImGui::SetCursorPos(at);
+    label(text.c_str());
+    ImGui::PopID();
+    if (row_hovered && !d.notes.empty()) {
+      std::string notes;
+      for (const std::string& note : d.notes) notes += (notes.empty() ? "" : "\n") + note;
+      ImGui::SetTooltip("%s", notes.c_str());
+    }
+    if (clicked) build::open_problem(app, d);
+  }
+  ImGui::EndChild();
+}
+
+}  // namespace oak::ui

@@ -1,0 +1,158 @@
+// The last build's diagnostics: the Problems view beside the log, a click
+// that lands on the line, the marks in the editor that follow edits, and
+// "🩹 Fix with Model" through the prompt's request path.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/my_app.hpp"
+#include "build/cargo_job.hpp"
+#include "editor/tab_editor.hpp"
+#include "support/gui/editor_driver.hpp"
+#include "support/gui/harness.hpp"
+#include "support/gui/menu_driver.hpp"
+#include "support/model_server.hpp"
+#include "support/temp_dir.hpp"
+#include "support/wait.hpp"
+
+namespace oak {
+namespace {
+
+using testing::GuiHarness;
+using testing::write_file;
+
+const char kProgram[] =
+    "fn main() {\n"
+    "    let s = 1;\n"
+    "    println!(\"{}\", x);\n"
+    "}\n";
+
+const char kLog[] = R"(   Compiling demo v0.1.0 (/tmp/demo)
+warning: unused variable: `s`
+ --> src/main.rs:2:9
+  |
+2 |     let s = 1;
+  |         ^ help: if this is intentional, prefix it with an underscore: `_s`
+  |
+  = note: `#[warn(unused_variables)]` on by default
+
+error[E0425]: cannot find value `x` in this scope
+ --> src/main.rs:3:20
+  |
+3 |     println!("{}", x);
+  |                    ^ not found in this scope
+
+error: could not compile `demo` (bin "demo") due to 1 previous error; 1 warning emitted
+)";
+
+const ImU32 kErrorColour = IM_COL32(191, 97, 106, 255);
+
+// Whether any vertex of the last frame has `colour`.
+bool drawn_in(ImU32 colour) {
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data && l < data->CmdListsCount; ++l)
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+      if (v.col == colour) return true;
+  return false;
+}
+
+class Problems : public ::testing::Test {
+ protected:
+  void open_app(Settings settings = {}) {
+    write_file(main_rs, kProgram);
+    settings.state_directory = dir / "state";
+    app = std::make_unique<MyApp>(settings);
+    app->open_folders.set({project});
+    h = std::make_unique<GuiHarness>(*app);
+    h->frames(2);
+  }
+
+  // A build of `project` that ended with kLog.
+  void finish_build() {
+    auto job = std::make_shared<build::CargoJob>();
+    job->result = std::make_shared<const build::BuildResult>(build::read_build_result(kLog, project, 1 << 20));
+    job->finished = true;
+    app->cargo_job = job;
+    h->frames(2);
+  }
+
+  const std::vector<build::Diagnostic>& marks() {
+    return app->editors.for_tab(app->open_tabs.at(*app->active_tab)).diagnostics.current;
+  }
+
+  testing::TempDir dir;
+  std::filesystem::path project = dir / "project";
+  std::filesystem::path main_rs = project / "src" / "main.rs";
+  std::unique_ptr<MyApp> app;
+  std::unique_ptr<GuiHarness> h;
+};
+
+TEST_F(Problems, AClickOnAProblemOpensTheFileWithTheCaretOnItsPlace) {
+  open_app();
+  EXPECT_FALSE(h->exists("🩹 Fix with Model")) << "no build, no problems view";
+  finish_build();
+  ASSERT_TRUE(h->exists("❌ 1 error  ⚠ 1 warning"));
+  const std::string row = "❌ [E0425] cannot find value `x` in this scope  src/main.rs:3:20";
+  ASSERT_TRUE(h->exists(row));
+
+  h->click(row);
+  h->frames(2);
+  ASSERT_EQ(app->open_tabs.size(), 1u);
+  const Tab& tab = app->open_tabs[0];
+  const auto& ed = app->editors.for_tab(tab);
+  EXPECT_EQ(tab.text.substr(ed.model.caret()), "x);\n}\n") << "line 3, column 20";
+  EXPECT_TRUE(drawn_in(kErrorColour)) << "the error's mark and wavy line";
+  EXPECT_EQ(marks().size(), 2u);
+}
+
+TEST_F(Problems, MarksFollowALineInsertedAboveAndGoWhenTheNextBuildStarts) {
+  open_app();
+  finish_build();
+  h->click("❌ [E0425] cannot find value `x` in this scope  src/main.rs:3:20");
+  h->frames(2);
+  testing::EditorDriver editor(*h);
+  h->frames(30);
+  editor.click(0, 0);
+  h->type("// top");
+  h->press(ImGuiKey_Enter);
+  h->frames(2);
+  ASSERT_EQ(marks().size(), 2u);
+  EXPECT_EQ(marks()[0].line, 3);
+  EXPECT_EQ(marks()[1].line, 4) << "the error moved down with its line";
+
+  // Clicking the problem now lands on the line it moved to.
+  h->click("❌ [E0425] cannot find value `x` in this scope  src/main.rs:3:20");
+  h->frames(2);
+  const Tab& tab = app->open_tabs[0];
+  EXPECT_EQ(tab.text.substr(app->editors.for_tab(tab).model.caret()), "x);\n}\n");
+
+  app->problems.clear();
+  h->frames(2);
+  EXPECT_TRUE(marks().empty());
+  EXPECT_FALSE(h->exists("❌ 1 error  ⚠ 1 warning"));
+}
+
+TEST_F(Problems, FixWithModelSendsTheErrorsAndTheProgram) {
+  testing::ModelServer server({.protocol = "oakbench", .answer = "```rust\nfn main() {}\n```\n"});
+  Settings settings;
+  settings.model_server_url = server.url();
+  open_app(settings);
+  finish_build();
+  h->click("🩹 Fix with Model");
+  ASSERT_TRUE(testing::wait_until([&] {
+    h->frame();
+    return !server.prompts().empty();
+  }));
+  const std::string prompt = server.prompts().front();
+  EXPECT_NE(prompt.find("error[E0425]: cannot find value `x` in this scope\n --> src/main.rs:3:20"), std::string::npos)
+      << prompt;
+  EXPECT_EQ(prompt.find("unused variable"), std::string::npos) << "errors only while there are errors";
+  EXPECT_NE(prompt.find(kProgram), std::string::npos) << "the default protocol carries no program of its own";
+  EXPECT_TRUE(app->prompt.empty()) << "the prompt field is left alone";
+}
+
+}  // namespace
+}  // namespace oak

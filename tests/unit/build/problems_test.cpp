@@ -1,0 +1,72 @@
+#include "build/problems.hpp"
+
+#include <gtest/gtest.h>
+
+#include "build/cargo_job.hpp"
+#include "build/fix_prompt.hpp"
+#include "support/temp_dir.hpp"
+
+namespace oak::build {
+namespace {
+
+const char kLog[] = R"(warning: unused variable: `s`
+ --> src/main.rs:2:9
+  |
+2 |     let s = 1;
+  |         ^
+  = note: `#[warn(unused_variables)]` on by default
+
+error[E0425]: cannot find value `x` in this scope
+ --> src/main.rs:3:20
+  |
+3 |     println!("{}", x);
+  |                    ^ not found in this scope
+)";
+
+TEST(Problems, TakesEachFinishedBuildOnceAndFindsItsFilesTextAsBuilt) {
+  testing::TempDir dir;
+  testing::write_file(dir / "src" / "main.rs", "fn main() {}\n");
+  Problems problems;
+  auto job = std::make_shared<CargoJob>();
+  job->result = std::make_shared<const BuildResult>(read_build_result(kLog, dir.path(), 1 << 20));
+  problems.take_finished(job);
+  EXPECT_EQ(problems.result(), nullptr) << "still running";
+
+  job->finished = true;
+  problems.take_finished(job);
+  ASSERT_NE(problems.result(), nullptr);
+  const auto generation = problems.generation();
+  problems.take_finished(job);
+  EXPECT_EQ(problems.generation(), generation) << "taken once";
+
+  const auto found = problems.for_file(comparable_path(dir / "src" / ".." / "src" / "main.rs"));
+  ASSERT_NE(found.built_text, nullptr);
+  EXPECT_EQ(*found.built_text, "fn main() {}\n");
+  EXPECT_EQ(found.diagnostics.size(), 2u);
+  EXPECT_EQ(problems.for_file(comparable_path(dir / "other.rs")).built_text, nullptr);
+
+  problems.clear();
+  EXPECT_EQ(problems.result(), nullptr);
+  EXPECT_GT(problems.generation(), generation);
+}
+
+TEST(FixPrompt, CarriesErrorsBeforeWarningsAndTheProgramOnlyWhenAsked) {
+  const DiagnosticReport report = parse_diagnostics(kLog);
+  const std::string with_program = fix_prompt(report, std::string("fn main() {}"));
+  EXPECT_NE(with_program.find("error[E0425]: cannot find value `x` in this scope\n --> src/main.rs:3:20\n"),
+            std::string::npos)
+      << with_program;
+  EXPECT_EQ(with_program.find("unused variable"), std::string::npos);
+  EXPECT_NE(with_program.find("```rust\nfn main() {}\n```"), std::string::npos);
+  EXPECT_EQ(fix_prompt(report, std::nullopt).find("```rust"), std::string::npos);
+
+  DiagnosticReport warnings_only = report;
+  std::erase_if(warnings_only.diagnostics, [](const Diagnostic& d) { return d.severity == Severity::error; });
+  warnings_only.errors = 0;
+  const std::string fix_warnings = fix_prompt(warnings_only, std::nullopt);
+  EXPECT_NE(fix_warnings.find("warning: unused variable: `s`\n --> src/main.rs:2:9\n  = note: "), std::string::npos)
+      << fix_warnings;
+}
+
+}  // namespace
+}  // namespace oak::build
