@@ -290,9 +290,11 @@ void EditorModel::newline() {
   const char opener = before.empty() ? 0 : closer_for(before.back()) ? before.back() : 0;
 
   // The file's own line-ending style, as its first line shows it.
-  const std::size_t first_lf = s.find('\n');
-  const bool crlf = first_lf != std::string_view::npos && first_lf > 0 && s[first_lf - 1] == '\r';
-  const std::string eol = crlf ? "\r\n" : "\n";
+  std::string eol = "\n";
+  if (const std::size_t second = next_line_start(s, 0); second != std::string_view::npos) {
+    if (s[second - 1] == '\r') eol = "\r";
+    else if (second >= 2 && s[second - 2] == '\r') eol = "\r\n";
+  }
   std::string inserted = eol + indent;
   if (opener) inserted.append(kTabCells, ' ');
   const std::size_t caret = lo + inserted.size();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/text.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -55,9 +57,16 @@ std::size_t count_feeds(const char* text, std::size_t n) { return count_feeds_by
 }  // namespace
 
 std::size_t count_lines(std::string_view text) {
-  // This runs over the whole buffer every frame.
-  const std::size_t feeds = count_feeds(text.data(), text.size());
-  return text.empty() || text.back() == '\n' ? feeds : feeds + 1;
+  // This runs over the whole buffer every frame; a text with CRs (rare)
+  // takes the slow way, since a CR alone breaks a line too.
+  std::size_t breaks = 0;
+  if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
+    breaks = count_feeds(text.data(), text.size());
+  } else {
+    for (std::size_t at = next_line_start(text, 0); at != std::string_view::npos; at = next_line_start(text, at))
+      ++breaks;
+  }
+  return text.empty() || is_line_start(text, text.size()) ? breaks : breaks + 1;
 }
 
 std::string line_number_label(std::size_t number) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include "util/text.hpp"
 #include <utility>
 
 namespace oak::hl {
@@ -61,19 +63,21 @@ const std::vector<HighlightCache::Line>& HighlightCache::update(std::string_view
   const std::size_t old_size = text_.size();
   const std::size_t pre = common_prefix(text_, text);
   const std::size_t suf = common_suffix(text_, text, std::min(old_size, text.size()) - pre);
-  const bool old_ends_line = !text_.empty() && text_.back() == '\n';
+  const bool old_ends_line = !text_.empty() && is_line_start(text_, text_.size());
   auto before_pre = std::partition_point(lines_.begin(), lines_.end(), [&](const Line& l) {
     return l.offset + l.length <= pre;
   });
   std::size_t prefix = static_cast<std::size_t>(before_pre - lines_.begin());
   if (prefix == lines_.size() && prefix > 0 && !old_ends_line) --prefix;  // an open last line may grow
+  // A line ending in a CR alone may become a CR LF line.
+  if (prefix > 0 && text_[lines_[prefix - 1].offset + lines_[prefix - 1].length - 1] == '\r') --prefix;
   const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(old_size);
   std::size_t suffix_from = std::partition_point(lines_.begin() + static_cast<std::ptrdiff_t>(prefix), lines_.end(),
                                                  [&](const Line& l) { return l.offset < old_size - suf; }) -
                             lines_.begin();
   while (suffix_from < lines_.size()) {
     std::size_t moved = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lines_[suffix_from].offset) + delta);
-    if (moved == 0 || text[moved - 1] == '\n') break;
+    if (is_line_start(text, moved)) break;
     ++suffix_from;
   }
   const std::size_t kept_suffix = lines_.size() - suffix_from;

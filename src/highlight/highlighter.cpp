@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "util/text.hpp"
+
 namespace oak::hl {
 
 Highlighter::Highlighter(const Grammar& grammar, const Theme& theme, LineLimits limits)
@@ -61,8 +63,8 @@ void split_lines(std::string_view text, std::vector<std::string_view>& out) {
   out.clear();
   std::size_t start = 0;
   while (start < text.size()) {
-    const void* nl = std::memchr(text.data() + start, '\n', text.size() - start);
-    std::size_t end = nl == nullptr ? text.size() : static_cast<const char*>(nl) - text.data() + 1;
+    std::size_t end = next_line_start(text, start);
+    if (end == std::string_view::npos) end = text.size();
     out.push_back(text.substr(start, end - start));
     start = end;
   }

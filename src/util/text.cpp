@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "util/case_fold.hpp"
 
@@ -168,6 +169,26 @@ std::string to_lower_unicode(std::string_view text) {
     encode(fold_case(c), out);
   }
   return out;
+}
+
+std::size_t next_line_start(std::string_view text, std::size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+  const char* base = text.data();
+  const void* lf = std::memchr(base + from, '\n', text.size() - from);
+  const std::size_t lf_at = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : text.size();
+  // Only a CR before the LF can end the line first.
+  if (const void* cr = std::memchr(base + from, '\r', lf_at - from)) {
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - base);
+    return lf && at + 1 == lf_at ? lf_at + 1 : at + 1;
+  }
+  return lf ? lf_at + 1 : std::string_view::npos;
+}
+
+bool is_line_start(std::string_view text, std::size_t pos) {
+  if (pos == 0) return true;
+  if (pos > text.size()) return false;
+  const char before = text[pos - 1];
+  return before == '\n' || (before == '\r' && (pos == text.size() || text[pos] != '\n'));
 }
 
 }  // namespace oak

@@ -21,6 +21,13 @@ struct Utf8Char {
 // text belongs to exactly one decoded character.
 Utf8Char decode_utf8(std::string_view s, std::size_t i);
 
+// Where the line break at or after `from` ends, that is where the next line
+// starts: after a LF, a CR LF, or a CR alone (the only break some model
+// servers' answers carry); npos when no break follows.
+std::size_t next_line_start(std::string_view text, std::size_t from);
+// Whether a line starts at `pos` (0, or just after a line break).
+bool is_line_start(std::string_view text, std::size_t pos);
+
 inline bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Bytes decoded as UTF-8, every invalid sequence replaced by U+FFFD (one per

@@ -132,6 +132,7 @@ TEST_F(EditorModelTest, EnterKeepsIndentationAndOpensBlocks) {
       {"    if x {}", 10, "    if x {\n        \n    }", 19},
       {"fn f() {", 8, "fn f() {\n    ", 13},
       {"a\r\n  b", 6, "a\r\n  b\r\n  ", 10},
+      {"a\r  b", 5, "a\r  b\r  ", 8},
       {"\tx", 2, "\tx\n\t", 4},
   };
   for (const auto& c : cases) {

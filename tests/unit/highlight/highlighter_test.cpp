@@ -59,6 +59,7 @@ TEST(SplitLines, KeepsLineEndings) {
       {"a\r\nb\r\n", {"a\r\n", "b\r\n"}},
       {"\n\n", {"\n", "\n"}},
       {"\r", {"\r"}},
+      {"a\rb\r\n\rc", {"a\r", "b\r\n", "\r", "c"}},
   };
   for (const Case& c : cases) EXPECT_EQ(split_lines(c.text), c.lines) << c.text;
 }
