@@ -15,6 +15,8 @@
 #include "build/problems.hpp"
 #include "codegen/codegen_state.hpp"
 #include "editor/editor_sessions.hpp"
+#include "editor/find_session.hpp"
+#include "editor/go_to_line.hpp"
 #include "platform/trash.hpp"
 #include "settings/settings.hpp"
 #include "util/shared_cell.hpp"
@@ -142,6 +144,10 @@ class MyApp {
   // --- Code editor (editor/) ----------------------------------------------
   // Caret, selection, undo history and colouring of each open tab.
   editor::EditorSessions editors;
+  // The find bar's query, options and replacement, for whichever tab is active.
+  editor::FindSession find_bar;
+  // The "Go to line" field above the editor.
+  editor::GoToLine go_to_line;
 
   // --- Frame (drawing code, app/ui) ---------------------------------------
   // One whole frame: fonts (first frame), the toolkit's frame, every panel,

@@ -408,6 +408,18 @@ std::string EditorModel::cut() {
   return out;
 }
 
+void EditorModel::replace_range(std::size_t pos, std::size_t len, std::string_view inserted,
+                                Selection after) {
+  pos = std::min(pos, text_->size());
+  len = std::min(len, text_->size() - pos);
+  if (len == 0 && inserted.empty()) return;
+  const std::size_t new_size = text_->size() - len + inserted.size();
+  after = {std::min(after.anchor, new_size), std::min(after.caret, new_size)};
+  history_.seal();
+  replace(pos, len, inserted, after, EditKind::other);
+  history_.seal();
+}
+
 bool EditorModel::undo() {
   const std::optional<UndoStep> step = history_.take_undo();
   if (!step) return false;

@@ -58,6 +58,10 @@ class EditorModel {
   void backspace(bool word = false);
   void delete_forward(bool word = false);
   std::string cut();
+  // Replaces bytes [pos, pos + len) (clamped to the text) with `inserted` as
+  // one undoable step, never merged with typing, and leaves the selection at
+  // `after`, given in the new text.
+  void replace_range(std::size_t pos, std::size_t len, std::string_view inserted, Selection after);
 
   bool undo();
   bool redo();

@@ -15,6 +15,7 @@ struct FindOptions {
   // The match may not touch a word character (classify: letters of any
   // script, digits, underscore) on either side.
   bool whole_word = false;
+  friend bool operator==(const FindOptions&, const FindOptions&) = default;
 };
 
 // Bytes [offset, offset + length) of the text.

@@ -9,6 +9,7 @@
 #include "build/diagnostic_anchors.hpp"
 #include "editor/editor_model.hpp"
 #include "editor/highlight_layouter.hpp"
+#include "editor/match_cache.hpp"
 
 namespace oak::editor {
 
@@ -28,6 +29,10 @@ struct TabEditor {
   double last_input_time = 0.0;                 // the caret blink restarts from here
   bool dragging = false;                        // a mouse selection is in progress
   bool reveal_caret = false;                    // scroll the caret into view when drawn
+  bool take_keyboard = false;                   // becomes the active widget when drawn
+  // The find bar's matches in this buffer, drawn behind the text; empty
+  // while the bar is closed.
+  MatchCache find_matches;
   // Bytes of the longest line, for the scrollable width; measured again
   // only when the text changed.
   std::size_t widest_line = 0;

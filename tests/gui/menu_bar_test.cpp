@@ -46,6 +46,9 @@ constexpr char kSaveOutput[] = "💾 Save Output to File";
 constexpr char kOpenFolder[] = "📂 Open Folder";
 constexpr char kCopy[] = "📋 Copy Current File";
 constexpr char kPaste[] = "📥 Paste to Current File";
+constexpr char kFind[] = "Find";
+constexpr char kReplace[] = "Replace";
+constexpr char kGoToLine[] = "Go to Line";
 constexpr char kRunPrompt[] = "▶ Run Prompt";
 constexpr char kBuildRun[] = "🔧 Build & Run Project";
 constexpr char kStop[] = "⏹ Stop";
@@ -117,13 +120,14 @@ TEST_F(MenuBar, EachMenuListsItsItemsInOrder) {
     std::vector<const char*> items;
   } menus_and_items[] = {
       {kFile, {kSaveFile, kSaveOutput, kOpenFolder}},
-      {kEdit, {kCopy, kPaste}},
+      {kEdit, {kCopy, kPaste, kFind, kReplace, kGoToLine}},
       {kRun, {kRunPrompt, kBuildRun, kStop, kNewConversation, kRestore}},
       {kTerminal, {kToggleTerminal}},
   };
   const std::vector<const char*> all = {kSaveFile,  kSaveOutput, kOpenFolder, kCopy,
-                                        kPaste,     kRunPrompt,  kBuildRun,   kStop,
-                                        kNewConversation, kRestore, kToggleTerminal};
+                                        kPaste,     kFind,       kReplace,    kGoToLine,
+                                        kRunPrompt, kBuildRun,   kStop,       kNewConversation,
+                                        kRestore,   kToggleTerminal};
   h.frames(2);
   for (const auto& menu : menus_and_items) {
     menus.open(menu.title);
@@ -169,6 +173,8 @@ TEST(MenuBarClosing, ItemsCloseTheirMenuOrLeaveItOpen) {
       {kFile, kOpenFolder, {}, true},
       {kEdit, kCopy, {}, false},
       {kEdit, kPaste, {}, false},
+      {kEdit, kFind, {}, false},
+      {kEdit, kGoToLine, {}, false},
       {kRun, kRunPrompt, [](MyApp& a) { a.prompt = "a GPIO blinker"; }, false},
       {kRun, kBuildRun, {}, false},
       {kRun, kRunPrompt, [](MyApp& a) { a.busy.set(true); }, true},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/my_app.hpp"
+#include "support/gui/editor_driver.hpp"
 #include "support/gui/harness.hpp"
 #include "support/model_server.hpp"
 #include "support/temp_dir.hpp"
@@ -76,6 +77,16 @@ class PromptBar : public ::testing::Test {
     h->frames(2);
     shown.push_back(app->output_view.shown_text);
     return shown;
+  }
+
+  // Vertices drawn this frame in the toolkit's focus colour.
+  int focus_frame_vertices(const std::string& window) {
+    ImGuiWindow* w = ImGui::FindWindowByName(window.c_str());
+    if (!w) return -1;
+    const ImU32 colour = ImGui::GetColorU32(ImGuiCol_NavHighlight);
+    int n = 0;
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer) n += v.col == colour;
+    return n;
   }
 
   TempDir dir;
@@ -155,6 +166,43 @@ TEST_F(PromptBar, NothingIsSentWhileACargoRunHoldsBusy) {
   app->busy.set(false);
   EXPECT_TRUE(server.prompts().empty());
   EXPECT_FALSE(std::filesystem::exists(main_rs));
+}
+
+// The toolkit's own Tab reaches only text fields; the prompt row takes it
+// to its button, which shows a focus frame and answers Enter and Space,
+// while Tab in the code editor still indents.
+TEST_F(PromptBar, TabReachesRunPromptWhichEnterOrSpacePresses) {
+  for (const ImGuiKey key : {ImGuiKey_Enter, ImGuiKey_Space}) {
+    SCOPED_TRACE(key == ImGuiKey_Enter ? "Enter" : "Space");
+    ModelServer server({.answer = kAnswer});
+    open_app(server.url());
+    app->open_tabs.push_back({project / "src" / "lib.rs", "fn a() {}\n"});
+    app->active_tab = 0;
+    type_prompt("blink");
+    const auto run = h->find("Run Prompt");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(focus_frame_vertices(run->window), 0);
+    h->press(ImGuiKey_Tab);
+    EXPECT_FALSE(app->prompt_focused);
+    EXPECT_EQ(h->context()->NavId, run->id);
+    EXPECT_GT(focus_frame_vertices(run->window), 0) << "the focused button shows its frame";
+    EXPECT_TRUE(server.prompts().empty());
+
+    h->press(key);
+    frames_until_idle();
+    EXPECT_EQ(server.prompts(), std::vector<std::string>{"blink"});
+
+    h->press(ImGuiKey_Tab, false, true);  // back to the field, typing on at its end
+    EXPECT_TRUE(app->prompt_focused);
+    h->type(" faster");
+    EXPECT_EQ(app->prompt, "blink faster");
+
+    h->frames(30);
+    testing::EditorDriver(*h).click(0, 0);
+    h->press(ImGuiKey_Tab);
+    EXPECT_EQ(app->open_tabs[0].text, "    fn a() {}\n");
+    EXPECT_EQ(app->prompt, "blink faster");
+  }
 }
 
 // A listening socket that nobody answers: shows whether anything connected.

@@ -22,10 +22,11 @@ namespace {
 // upper-case ASCII code).
 constexpr int kKeyS = 'S';
 
-// A menu item that leaves closing its menu to the caller.
-bool item(const char* label, bool enabled = true) {
+// A menu item that leaves closing its menu to the caller; `shortcut` is
+// shown right-aligned.
+bool item(const char* label, bool enabled = true, const char* shortcut = nullptr) {
   ImGui::PushItemFlag(ImGuiItemFlags_SelectableDontClosePopup, true);
-  const bool clicked = ImGui::MenuItem(label, nullptr, false, enabled);
+  const bool clicked = ImGui::MenuItem(label, shortcut, false, enabled);
   ImGui::PopItemFlag();
   return clicked;
 }
@@ -47,7 +48,7 @@ void choose_folder(MyApp& app) {
 void file_menu(MyApp& app) {
   if (!ImGui::BeginMenu("📁 File")) return;
   ui::close_popup_on_escape();
-  if (item("💾 Save File", true)) {
+  if (item("💾 Save File", true, "Ctrl+S")) {
     save_active_tab(app);
     ImGui::CloseCurrentPopup();
   }
@@ -72,6 +73,20 @@ void edit_menu(MyApp& app) {
     if (const char* text = ImGui::GetClipboardText()) paste_to_active_tab(app, text);
     ImGui::CloseCurrentPopup();
   }
+  ImGui::Separator();
+  const bool has_tab = app.active_tab && *app.active_tab < app.open_tabs.size();
+  if (item("Find", has_tab, "Ctrl+F")) {
+    app.find_bar.request = editor::FindSession::Request::find;
+    ImGui::CloseCurrentPopup();
+  }
+  if (item("Replace", has_tab, "Ctrl+H")) {
+    app.find_bar.request = editor::FindSession::Request::replace;
+    ImGui::CloseCurrentPopup();
+  }
+  if (item("Go to Line", has_tab, "Ctrl+G")) {
+    app.go_to_line.requested = true;
+    ImGui::CloseCurrentPopup();
+  }
   ImGui::EndMenu();
 }
 
@@ -87,7 +102,9 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
     app.run_project(ctx, app.current_folder);
     ImGui::CloseCurrentPopup();
   }
-  if (item("⏹ Stop", running_work_can_stop(app))) {
+  // Escape stops a generation (see the prompt bar), not a cargo run.
+  const char* stop_key = app.codegen.generating() ? "Esc" : nullptr;
+  if (item("⏹ Stop", running_work_can_stop(app), stop_key)) {
     stop_running_work(app);
     ImGui::CloseCurrentPopup();
   }

@@ -28,6 +28,11 @@ void label(const char* text);
 // asked for.
 bool text_field(const char* id, std::string& text);
 
+// A button that Enter and Space press too while it has the keyboard focus,
+// which a caller gives it with ImGui::SetKeyboardFocusHere (on Tab, say) and
+// a click or another widget takes away; it shows a focus frame meanwhile.
+bool keyboard_button(const char* label);
+
 // Opens the modal question `name` centred in the window, where it is drawn
 // (so in the ID scope of the caller); true while it is shown, and the caller
 // then ends it with ImGui::EndPopup().

@@ -24,6 +24,23 @@ bool text_field(const char* id, std::string& text) {
   return ImGui::InputText(id, &text);
 }
 
+bool keyboard_button(const char* label) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiID id = ImGui::GetID(label);
+  // Whether the focus came by the keyboard: a click focuses a button too,
+  // but then shows no frame. (The toolkit's own highlight is off while its
+  // keyboard navigation is.)
+  bool& by_keys = *ImGui::GetStateStorage()->GetBoolRef(id, false);
+  if (g.NavJustMovedToId == id) by_keys = true;
+  if (g.NavId != id || ImGui::IsAnyMouseDown()) by_keys = false;
+
+  const bool clicked = ImGui::Button(label);
+  if (!by_keys || g.ActiveId != 0) return clicked;
+  ImGui::RenderNavHighlight(g.LastItemData.Rect, id, ImGuiNavHighlightFlags_TypeDefault | ImGuiNavHighlightFlags_AlwaysDraw);
+  const auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); };
+  return clicked || pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter) || pressed(ImGuiKey_Space);
+}
+
 void heading(const char* text) {
   ImGui::PushFont(font(FontRole::Heading));
   label(text);

@@ -1,12 +1,14 @@
 #include "codegen/ui/prompt_bar.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <string>
 
 #include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
+#include "app/ui/panels.hpp"
 
 namespace oak {
 namespace {
@@ -33,12 +35,22 @@ void render_prompt_bar(MyApp& app, const GuiContextHandle& ctx) {
   const bool keys_free = !ImGui::IsAnyItemActive() && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
   if (escape && (app.prompt_focused || keys_free) && app.codegen.generating()) app.codegen.stop_generation();
 
+  // Tab and Shift+Tab move between the field and the button. The toolkit's
+  // own Tab visits only text fields; keyboard navigation, which would reach
+  // buttons, stays off because the code editor needs the arrows and Tab.
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiID run_id = ImGui::GetID("Run Prompt");
+  const bool tab = key_pressed(ImGuiKey_Tab) && !ImGui::GetIO().KeyCtrl;
+  if (tab && g.NavId == run_id && g.ActiveId == 0) ImGui::SetKeyboardFocusHere();
+
   ImGui::PushFont(ui::font(ui::FontRole::Mono));
   ui::want_glyphs(app.prompt, ImGui::GetFont());
   ImGui::SetNextItemWidth(-FLT_MIN);
   ImGui::InputTextWithHint("##prompt", "Ask model to generate Rust code...", &app.prompt);
   ImGui::PopFont();
 
+  const bool tab_to_run = tab && ImGui::IsItemActive();
+  if (ImGui::IsItemActive()) g.ActiveIdUsingKeyInputMask |= ImU64(1) << ImGuiKey_Tab;
   if (ImGui::IsItemActivated()) app.prompt_focused = true;
   if (ImGui::IsItemDeactivated()) {
     app.prompt_focused = false;
@@ -48,7 +60,8 @@ void render_prompt_bar(MyApp& app, const GuiContextHandle& ctx) {
   }
 
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + kGap);
-  if (ImGui::Button("Run Prompt")) start_request_if_idle(app, ctx);
+  if (tab_to_run) ImGui::SetKeyboardFocusHere();
+  if (ui::keyboard_button("Run Prompt")) start_request_if_idle(app, ctx);
 }
 
 }  // namespace oak

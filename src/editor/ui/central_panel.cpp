@@ -20,6 +20,7 @@
 #include "editor/ui/code_editor.hpp"
 #include "editor/ui/diagnostic_marks.hpp"
 #include "editor/ui/disk_bar.hpp"
+#include "editor/ui/editor_bars.hpp"
 #include "editor/ui/group_frame.hpp"
 #include "editor/ui/laid_out_text.hpp"
 #include "editor/ui/line_number_column.hpp"
@@ -163,6 +164,8 @@ void draw_editor_frame(MyApp& app, const GuiContextHandle& ctx, std::size_t inde
   heading(("\xF0\x9F\x93\x9D Editing: " + path_display(tab.path)).c_str());
   ImGui::PopStyleColor();
   draw_disk_bar(app, tab);
+  draw_find_bar(app, tab, app.editors.for_tab(tab));
+  draw_go_to_line_bar(app, tab, app.editors.for_tab(tab));
   draw_editor_area(app, ctx, tab, v, inner_width);
 }
 

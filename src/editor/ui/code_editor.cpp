@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "editor/tab_editor.hpp"
 #include "editor/ui/editor_input.hpp"
+#include "editor/ui/find_marks.hpp"
 #include "editor/ui/laid_out_text.hpp"
+#include "editor/ui/range_fill.hpp"
 
 namespace oak::editor::ui {
 namespace {
@@ -47,21 +50,7 @@ void activate(ImGuiID id, ImGuiWindow* window) {
 void draw_selection(ImDrawList& dl, const EditorModel& model, const LaidOutText& lt, ImVec2 origin,
                     std::size_t first, std::size_t last, ImU32 colour) {
   const Selection sel = model.selection();
-  if (sel.empty()) return;
-  const LineIndex& lines = model.lines();
-  const std::size_t from = std::max(first, lines.line_of(sel.lo()));
-  const std::size_t to = std::min(last, lines.line_of(sel.hi()) + 1);
-  for (std::size_t l = from; l < to; ++l) {
-    const std::size_t start = lines.line_start(l);
-    const std::size_t end = lines.line_end(model.text(), l);
-    const int c0 = sel.lo() > start ? model.column_at(sel.lo()) : 0;
-    // A selection that runs on past the line end shows one cell for the break.
-    const int c1 = sel.hi() > end ? model.column_at(end) + 1 : model.column_at(sel.hi());
-    const float y = origin.y + static_cast<float>(l) * lt.line_height;
-    dl.AddRectFilled(ImVec2(origin.x + static_cast<float>(c0) * lt.cell_width, y),
-                     ImVec2(origin.x + static_cast<float>(c1) * lt.cell_width, y + lt.line_height),
-                     colour);
-  }
+  fill_text_range(dl, model, lt, origin, first, last, sel.lo(), sel.hi(), colour);
 }
 
 }  // namespace
@@ -89,6 +78,9 @@ float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec
                        hit_box.Contains(io.MousePos) && visible.Contains(io.MousePos);
   if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
   const double now = ImGui::GetTime();
+  // The key that handed the keyboard over (Enter in a bar's field) is not the editor's.
+  const bool handed_over = std::exchange(editor.take_keyboard, false);
+  if (handed_over) activate(id, window);
   if (hovered && io.MouseClicked[0]) {
     activate(id, window);
     const std::size_t at = offset_under_mouse(model, lt, origin);
@@ -119,7 +111,7 @@ float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec
       editor.reveal_caret = true;
     }
   }
-  if (active && apply_keyboard(model, page_lines)) {
+  if (active && !handed_over && apply_keyboard(model, page_lines)) {
     editor.last_input_time = now;
     editor.reveal_caret = true;
   }
@@ -151,6 +143,7 @@ float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec
     const std::size_t first = row_of(visible.Min.y);
     const std::size_t last = std::min(line_count, row_of(visible.Max.y) + 1);
     draw_selection(dl, model, lt, origin, first, last, look.selection);
+    draw_find_marks(dl, editor, lt, origin, first, last);
     const LineIndex& lines = model.lines();
     for (std::size_t l = first; l < last; ++l) {
       const std::size_t start = lines.line_start(l);

@@ -208,6 +208,27 @@ TEST_F(EditorModelTest, UndoRestoresTheSelectionThatWasReplaced) {
   EXPECT_EQ(model.selection(), (Selection{4, 5}));
 }
 
+TEST_F(EditorModelTest, ReplaceRangeIsOneStepOfItsOwnWithTheGivenSelection) {
+  open("let a = 1;", 10);
+  type_each(" //");
+  model.replace_range(4, 1, "alpha", {4, 9});
+  EXPECT_EQ(text, "let alpha = 1; //");
+  EXPECT_EQ(model.selection(), (Selection{4, 9}));
+  type_each("x");  // typing right after starts a step of its own
+  model.undo();
+  EXPECT_EQ(text, "let alpha = 1; //");
+  model.undo();
+  EXPECT_EQ(text, "let a = 1; //");
+  EXPECT_EQ(model.selection(), (Selection{13, 13}));
+  model.undo();
+  EXPECT_EQ(text, "let a = 1;");
+
+  // A range beyond the end is clamped to the text.
+  model.replace_range(8, 50, "2;", {50, 50});
+  EXPECT_EQ(text, "let a = 2;");
+  EXPECT_EQ(model.caret(), 10u);
+}
+
 TEST_F(EditorModelTest, CutRemovesAndReturnsTheSelection) {
   open("one two");
   model.select_word_at(5);
