@@ -87,6 +87,7 @@ struct FileOpState {
 // out, so the log is measured only when it changes.
 struct OutputViewState {
   std::string shown_text;
+  std::vector<std::size_t> line_starts;  // of the text as drawn
   bool measured = false;
   float text_width = 0;
   float text_height = 0;

@@ -41,10 +41,11 @@ int current_line(const std::vector<Diagnostic>& current, const Diagnostic& built
 
 }  // namespace
 
-void open_problem(MyApp& app, const Diagnostic& diagnostic) {
-  const BuildResult* result = app.problems.result();
-  if (!result || diagnostic.file.empty()) return;
-  const std::filesystem::path path = result->resolve(diagnostic.file);
+namespace {
+
+// Opens `path` in a tab with the caret on (line, column), or where the
+// diagnostic `moved` has gone with edits since the build.
+void open_at(MyApp& app, const std::filesystem::path& path, int line_number, int column, const Diagnostic* moved) {
   std::optional<std::size_t> index;
   for (std::size_t i = 0; i < app.open_tabs.size() && !index; ++i)
     if (comparable_path(app.open_tabs[i].path) == path) index = i;
@@ -53,22 +54,37 @@ void open_problem(MyApp& app, const Diagnostic& diagnostic) {
   } else if (const Status opened =
                  workspace::open_file_in_tabs(app.open_tabs, app.active_tab, path, app.settings.max_open_bytes);
              !opened) {
-    app.status.set("❌ Cannot open " + diagnostic.file + ": " + opened.error().message);
+    app.status.set("❌ Cannot open " + path.string() + ": " + opened.error().message);
     return;
   }
   Tab& tab = app.open_tabs[*app.active_tab];
   editor::TabEditor& ed = app.editors.for_tab(tab);
   ed.model.bind(tab.text);
-  const auto& current = editor::tab_diagnostics(ed, tab.text, tab.path, app.problems);
+  if (moved) line_number = current_line(editor::tab_diagnostics(ed, tab.text, tab.path, app.problems), *moved);
   const std::size_t line_count = ed.model.lines().line_count();
-  const std::size_t line = std::min<std::size_t>(
-      static_cast<std::size_t>(std::max(1, current_line(current, diagnostic)) - 1), line_count - 1);
+  const std::size_t line =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, line_number) - 1), line_count - 1);
   const std::string_view content = ed.model.lines().line_text(tab.text, line);
   std::size_t offset = 0;
-  for (int c = 1; c < diagnostic.column && offset < content.size(); ++c)
-    offset = editor::next_code_point(content, offset);
+  for (int c = 1; c < column && offset < content.size(); ++c) offset = editor::next_code_point(content, offset);
   ed.model.set_caret(ed.model.lines().line_start(line) + offset, false);
   ed.reveal_caret = true;
+}
+
+}  // namespace
+
+void open_problem(MyApp& app, const Diagnostic& diagnostic) {
+  const BuildResult* result = app.problems.result();
+  if (!result || diagnostic.file.empty()) return;
+  open_at(app, result->resolve(diagnostic.file), diagnostic.line, diagnostic.column, &diagnostic);
+}
+
+void open_source_location(MyApp& app, const SourceLocation& location) {
+  const BuildResult* result = app.problems.result();
+  const std::filesystem::path file(location.file);
+  const std::filesystem::path path =
+      result ? result->resolve(location.file) : comparable_path(file.is_absolute() ? file : app.current_folder / file);
+  open_at(app, path, location.line, location.column, nullptr);
 }
 
 bool can_fix_with_model(const MyApp& app) {

@@ -2,6 +2,7 @@
 
 #include "app/gui_context.hpp"
 #include "build/diagnostics.hpp"
+#include "build/source_location.hpp"
 
 namespace oak {
 class MyApp;
@@ -14,6 +15,10 @@ namespace oak::build {
 // build, and scrolled into view. The status says why when the file cannot
 // be opened.
 void open_problem(MyApp& app, const Diagnostic& diagnostic);
+
+// Opens a place named in the log: a relative file is taken from the folder
+// the last build ran in, else from the working folder.
+void open_source_location(MyApp& app, const SourceLocation& location);
 
 // "🩹 Fix with Model": sends the last build's errors (and the program, for
 // a protocol that does not send it by itself) through the prompt's request

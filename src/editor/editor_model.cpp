@@ -296,7 +296,7 @@ void EditorModel::newline() {
     else if (second >= 2 && s[second - 2] == '\r') eol = "\r\n";
   }
   std::string inserted = eol + indent;
-  if (opener) inserted.append(kTabCells, ' ');
+  if (opener) inserted += tab_indent_ ? std::string("\t") : std::string(kTabCells, ' ');
   const std::size_t caret = lo + inserted.size();
   if (opener && !after.empty() && after.front() == closer_for(opener)) inserted += eol + indent;
 
@@ -311,7 +311,8 @@ void EditorModel::indent() {
   }
   const int column = column_at(sel_.lo());
   history_.seal();
-  replace_selection(std::string(kTabCells - column % kTabCells, ' '), EditKind::other);
+  replace_selection(tab_indent_ ? std::string("\t") : std::string(kTabCells - column % kTabCells, ' '),
+                    EditKind::other);
 }
 
 void EditorModel::outdent() { reindent_lines(false); }
@@ -336,7 +337,7 @@ void EditorModel::reindent_lines(bool deeper) {
     std::size_t added = 0;
     std::size_t dropped = 0;
     if (deeper) {
-      if (!content.empty()) added = kTabCells;
+      if (!content.empty()) added = tab_indent_ ? 1 : kTabCells;
     } else if (!content.empty() && content.front() == '\t') {
       dropped = 1;
     } else {
@@ -344,7 +345,7 @@ void EditorModel::reindent_lines(bool deeper) {
              content[dropped] == ' ')
         ++dropped;
     }
-    block.append(added, ' ');
+    block.append(added, tab_indent_ ? '\t' : ' ');
     block.append(content.substr(dropped));
     const auto shift = [&](std::size_t& x) {
       if (x < ls || x > ls + content.size()) return;
@@ -436,6 +437,20 @@ bool EditorModel::redo() {
   sel_ = step->after;
   preferred_column_.reset();
   return true;
+}
+
+bool indents_with_tabs(const std::filesystem::path& path, std::string_view text) {
+  const std::string name = path.filename().string();
+  if (name == "Makefile" || name == "makefile" || name == "GNUmakefile" || path.extension() == ".mk") return true;
+  std::size_t tabbed = 0, spaced = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    if (text[start] == '\t') ++tabbed;
+    if (text[start] == ' ') ++spaced;
+    const std::size_t next = next_line_start(text, start);
+    if (next == std::string_view::npos) break;
+    start = next;
+  }
+  return tabbed > spaced;
 }
 
 }  // namespace oak::editor

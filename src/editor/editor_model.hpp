@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,8 +51,9 @@ class EditorModel {
   // Line break keeping the current line's indentation (one level deeper
   // after an opening bracket) and its line-ending style.
   void newline();
-  // Tab: spaces up to the next tab stop, or one level more on every line a
-  // multi-line selection touches. Shift+Tab takes one level away.
+  // Tab: spaces up to the next tab stop (a TAB byte in a file indented
+  // with tabs), or one level more on every line a multi-line selection
+  // touches. Shift+Tab takes one level away.
   void indent();
   void outdent();
   // `word`: up to the previous / next word boundary (Ctrl held).
@@ -81,6 +83,10 @@ class EditorModel {
                                           std::size_t inserted)>;
   void set_edit_listener(EditListener listener) { on_edit_ = std::move(listener); }
 
+  // Whether a level of indentation is a TAB byte rather than spaces.
+  void set_tab_indent(bool tabs) { tab_indent_ = tabs; }
+  bool tab_indent() const { return tab_indent_; }
+
   // Column (in cells) of a byte offset within its line.
   int column_at(std::size_t offset) const;
   // Offset nearest to (line, column in cells), line clamped to the text.
@@ -109,6 +115,11 @@ class EditorModel {
   std::optional<std::size_t> first_changed_line_;
   std::uint64_t version_ = 0;
   EditListener on_edit_;
+  bool tab_indent_ = false;
 };
+
+// Whether `path` with `text` is indented with tabs: Makefiles and .mk files
+// always, others when most of their indented lines start with a TAB.
+bool indents_with_tabs(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace oak::editor

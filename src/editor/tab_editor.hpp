@@ -29,6 +29,7 @@ struct TabEditor {
   double last_input_time = 0.0;                 // the caret blink restarts from here
   bool dragging = false;                        // a mouse selection is in progress
   bool reveal_caret = false;                    // scroll the caret into view when drawn
+  bool indent_decided = false;                  // tabs or spaces, chosen when first drawn
   bool take_keyboard = false;                   // becomes the active widget when drawn
   // The find bar's matches in this buffer, drawn behind the text; empty
   // while the bar is closed.

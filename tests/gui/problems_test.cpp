@@ -3,12 +3,14 @@
 // "🩹 Fix with Model" through the prompt's request path.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "app/my_app.hpp"
+#include "app/ui/fonts.hpp"
 #include "build/cargo_job.hpp"
 #include "editor/tab_editor.hpp"
 #include "support/gui/editor_driver.hpp"
@@ -133,6 +135,26 @@ TEST_F(Problems, MarksFollowALineInsertedAboveAndGoWhenTheNextBuildStarts) {
   h->frames(2);
   EXPECT_TRUE(marks().empty());
   EXPECT_FALSE(h->exists("❌ 1 error  ⚠ 1 warning"));
+}
+
+TEST_F(Problems, AClickOnAPlaceInTheLogOpensIt) {
+  open_app();
+  app->current_folder = project;
+  app->auto_scroll = false;  // the log's top line stays in view
+  app->output.set(kLog);
+  h->frames(2);
+  const auto log = h->find("##output");
+  ASSERT_TRUE(log);
+  // Line 2 of the log is " --> src/main.rs:2:9"; aim inside "main.rs".
+  ImFont* mono = ui::font(ui::FontRole::Mono);
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  const float x = log->rect.Min.x + pad.x + mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, " --> src/m").x;
+  const float y = log->rect.Min.y + pad.y + 2.5f * mono->FontSize;
+  h->click_at(ImVec2(x, y));
+  h->frames(2);
+  ASSERT_EQ(app->open_tabs.size(), 1u);
+  const Tab& tab = app->open_tabs[0];
+  EXPECT_EQ(tab.text.substr(app->editors.for_tab(tab).model.caret(), 6), "s = 1;");
 }
 
 TEST_F(Problems, FixWithModelSendsTheErrorsAndTheProgram) {

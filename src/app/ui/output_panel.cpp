@@ -7,6 +7,7 @@
 #include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
 #include "app/ui/panels.hpp"
+#include "build/ui/log_links.hpp"
 #include "build/ui/problems_view.hpp"
 
 namespace oak::ui {
@@ -37,6 +38,9 @@ void draw_output_panel(MyApp& app, const GuiContextHandle& ctx) {
   ImGui::BeginChild("terminal_output_scroll", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
   ImGui::PushFont(font(FontRole::Mono));
   if (changed) {
+    view.line_starts.assign(1, 0);
+    for (std::size_t i = 0; i < log.size(); ++i)
+      if (log[i] == '\n') view.line_starts.push_back(i + 1);
     want_glyphs(log, font(FontRole::Mono));
     const ImVec2 text = ImGui::CalcTextSize(log.data(), log.data() + log.size());
     view.text_width = text.x;
@@ -50,6 +54,8 @@ void draw_output_panel(MyApp& app, const GuiContextHandle& ctx) {
   // The view works on a copy: selecting and copying work, edits never reach the log.
   ImGui::InputTextMultiline("##output", log.data(), log.size() + 1, size,
                             ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_AllowTabInput);
+  const ImVec2 text_origin(ImGui::GetItemRectMin().x + pad.x, ImGui::GetItemRectMin().y + pad.y);
+  log_links(app, log, view.line_starts, text_origin, ImGui::GetFontSize());
   ImGui::PopFont();
   if (changed && app.auto_scroll) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();

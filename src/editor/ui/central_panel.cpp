@@ -65,6 +65,11 @@ float fitted_editor_height(MyApp& app, const ImGuiWindow& main_scroll, float min
 void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const Visuals& v,
                       float width) {
   editor::TabEditor& ed = app.editors.for_tab(tab);
+  // Decided once per tab, from the file as it was opened.
+  if (!ed.indent_decided) {
+    ed.model.set_tab_indent(editor::indents_with_tabs(tab.path, tab.text));
+    ed.indent_decided = true;
+  }
   if (app.syntax_set && app.theme && (!ed.layouter || !ed.layouter->made_for(app.syntax_set.get(), app.theme.get())))
     ed.layouter = std::make_unique<editor::HighlightLayouter>(app.syntax_set, app.theme);
 

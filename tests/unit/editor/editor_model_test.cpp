@@ -158,6 +158,38 @@ TEST_F(EditorModelTest, TabIndentsToTheNextStopAndWholeLinesWithASelection) {
   EXPECT_EQ(text, "a\nb\n\nc");
 }
 
+TEST_F(EditorModelTest, AFileIndentedWithTabsGetsTabs) {
+  open("all:\n\tcc a.c", 5);
+  model.set_tab_indent(true);
+  model.indent();
+  EXPECT_EQ(text, "all:\n\t\tcc a.c");
+  model.set_selection(0, text.size());
+  model.indent();
+  EXPECT_EQ(text, "\tall:\n\t\t\tcc a.c");
+  model.outdent();
+  EXPECT_EQ(text, "all:\n\t\tcc a.c");
+  open("if x {", 6);
+  model.set_tab_indent(true);
+  model.newline();
+  EXPECT_EQ(text, "if x {\n\t");
+}
+
+TEST(IndentsWithTabs, FollowsTheFileTypeThenTheMajorityOfIndentedLines) {
+  const struct {
+    const char* path;
+    const char* text;
+    bool tabs;
+  } cases[] = {
+      {"Makefile", "", true},
+      {"board.mk", "x = 1\n", true},
+      {"main.rs", "fn f() {\n    a();\n}\n", false},
+      {"main.rs", "fn f() {\n\ta();\n\tb();\n    c();\n}\n", true},
+      {"notes.txt", "\ta\n    b\n", false},
+      {"lone_cr.rs", "x {\r\tone\r\ttwo\r}", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(indents_with_tabs(c.path, c.text), c.tabs) << c.path << ": " << c.text;
+}
+
 TEST_F(EditorModelTest, BackspaceInIndentationGoesToThePreviousStop) {
   open("      x", 6);
   model.backspace();
