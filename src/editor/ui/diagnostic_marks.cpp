@@ -65,8 +65,8 @@ void draw_diagnostic_marks(const EditorPaint& p, const std::vector<build::Diagno
     const ImU32 colour = d.severity == build::Severity::error ? kErrorColour : kWarningColour;
     wavy_line(*p.draw_list, x0, x1, top + p.line_height - 1.5f, colour);
     // The mark sits in the gap between the line numbers and the text.
-    const ImVec2 mark(p.origin.x - 5.0f, top + p.line_height * 0.5f);
-    p.draw_list->AddCircleFilled(mark, 3.0f, colour);
+    const ImVec2 mark(p.origin.x - 4.0f, top + p.line_height * 0.5f);
+    p.draw_list->AddCircleFilled(mark, 2.5f, colour);
     const bool over_span = mouse.x >= x0 && mouse.x < x1 && mouse.y >= top && mouse.y < top + p.line_height;
     const bool over_mark = std::abs(mouse.x - mark.x) <= 5.0f && std::abs(mouse.y - mark.y) <= p.line_height * 0.5f;
     if (window_hovered && (over_span || over_mark) && !hovered) hovered = &d;
