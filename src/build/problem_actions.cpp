@@ -10,7 +10,7 @@
 #include "codegen/model_backend.hpp"
 #include "editor/tab_diagnostics.hpp"
 #include "editor/tab_editor.hpp"
-#include "editor/text_nav.hpp"
+#include "editor/go_to_line.hpp"
 #include "util/file_io.hpp"
 #include "workspace/open_file.hpp"
 
@@ -39,10 +39,6 @@ int current_line(const std::vector<Diagnostic>& current, const Diagnostic& built
   return best;
 }
 
-}  // namespace
-
-namespace {
-
 // Opens `path` in a tab with the caret on (line, column), or where the
 // diagnostic `moved` has gone with edits since the build.
 void open_at(MyApp& app, const std::filesystem::path& path, int line_number, int column, const Diagnostic* moved) {
@@ -61,13 +57,9 @@ void open_at(MyApp& app, const std::filesystem::path& path, int line_number, int
   editor::TabEditor& ed = app.editors.for_tab(tab);
   ed.model.bind(tab.text);
   if (moved) line_number = current_line(editor::tab_diagnostics(ed, tab.text, tab.path, app.problems), *moved);
-  const std::size_t line_count = ed.model.lines().line_count();
-  const std::size_t line =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, line_number) - 1), line_count - 1);
-  const std::string_view content = ed.model.lines().line_text(tab.text, line);
-  std::size_t offset = 0;
-  for (int c = 1; c < column && offset < content.size(); ++c) offset = editor::next_code_point(content, offset);
-  ed.model.set_caret(ed.model.lines().line_start(line) + offset, false);
+  const editor::LineTarget target{static_cast<std::size_t>(std::max(1, line_number)),
+                                  static_cast<std::size_t>(std::max(1, column))};
+  ed.model.set_caret(editor::offset_of(ed.model.lines(), tab.text, target), false);
   ed.reveal_caret = true;
 }
 
