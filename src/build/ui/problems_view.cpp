@@ -37,28 +37,35 @@ void draw_problems_view(MyApp& app, const GuiContextHandle& ctx) {
   ImGui::EndDisabled();
 
   ImGui::BeginChild("problems_list", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
-  // Copied: a click may open a file, which may change what the result holds.
-  const std::vector<build::Diagnostic> diagnostics = result->report.diagnostics;
-  for (std::size_t i = 0; i < diagnostics.size(); ++i) {
-    const build::Diagnostic& d = diagnostics[i];
-    const std::string text = row_text(d);
-    ImGui::PushID(static_cast<int>(i));
-    // The row's text is drawn over a selectable of its own, since a message
-    // may hold "##", which a label would take for an ID.
-    const ImVec2 at = ImGui::GetCursorPos();
-    const bool clicked = ImGui::Selectable("##problem", false, ImGuiSelectableFlags_AllowItemOverlap,
-                                           ImVec2(ImGui::CalcTextSize(text.c_str()).x, 0.0f));
-    const bool row_hovered = ImGui::IsItemHovered();
-    ImGui::SetCursorPos(at);
-    label(text.c_str());
-    ImGui::PopID();
-    if (row_hovered && !d.notes.empty()) {
-      std::string notes;
-      for (const std::string& note : d.notes) notes += (notes.empty() ? "" : "\n") + note;
-      ImGui::SetTooltip("%s", notes.c_str());
+  // Only the rows in view are laid out: a broken build can report hundreds.
+  const std::vector<build::Diagnostic>& diagnostics = result->report.diagnostics;
+  const build::Diagnostic* clicked = nullptr;
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(diagnostics.size()));
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const build::Diagnostic& d = diagnostics[static_cast<std::size_t>(i)];
+      const std::string text = row_text(d);
+      ImGui::PushID(i);
+      // The row's text is drawn over a selectable of its own, since a
+      // message may hold "##", which a label would take for an ID.
+      const ImVec2 at = ImGui::GetCursorPos();
+      if (ImGui::Selectable("##problem", false, ImGuiSelectableFlags_AllowItemOverlap,
+                            ImVec2(ImGui::CalcTextSize(text.c_str()).x, 0.0f)))
+        clicked = &d;
+      const bool row_hovered = ImGui::IsItemHovered();
+      ImGui::SetCursorPos(at);
+      label(text.c_str());
+      ImGui::PopID();
+      if (row_hovered && !d.notes.empty()) {
+        std::string notes;
+        for (const std::string& note : d.notes) notes += (notes.empty() ? "" : "\n") + note;
+        ImGui::SetTooltip("%s", notes.c_str());
+      }
     }
-    if (clicked) build::open_problem(app, d);
   }
+  // Opened once the list is drawn, so every row saw the same state.
+  if (clicked) build::open_problem(app, *clicked);
   ImGui::EndChild();
 }
 
