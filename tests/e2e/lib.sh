@@ -42,6 +42,18 @@ wait_for() {
   return 1
 }
 
+# private_project WORK: a home, settings and state of their own under WORK,
+# and a project WORK/project whose src/main.rs holds an empty main; sets
+# $project and $main_rs.
+private_project() {
+  export HOME="$1/home" XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state"
+  unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY
+  mkdir -p "$HOME" "$1/project/src"
+  project="$1/project"
+  main_rs="$project/src/main.rs"
+  printf 'fn main() {}\n' >"$main_rs"
+}
+
 has_ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # close_and_wait PID [STDERR_FILE]: closes the OAKBENCH window the way a

@@ -14,12 +14,7 @@ cleanup() {
   stop_xvfb
 }
 trap cleanup EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY
-mkdir -p "$HOME" "$work/project/src"
-project="$work/project"
-main_rs="$project/src/main.rs"
-printf 'fn main() {}\n' >"$main_rs"
+private_project "$work"
 backups="$work/state/oakbench/backups"
 
 start_xvfb

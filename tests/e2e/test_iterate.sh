@@ -19,12 +19,7 @@ cleanup() {
   stop_xvfb
 }
 trap cleanup EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY
-mkdir -p "$HOME" "$work/project/src"
-project="$work/project"
-main_rs="$project/src/main.rs"
-echo 'fn main() {}' >"$main_rs"
+private_project "$work"
 
 # Pieces of 24 bytes every 60 ms: an answer streams for about five seconds.
 "$SERVER" --demo --protocol openai --piece-delay-ms 60 --port 0 --port-file "$work/port" --record "$work/requests.jsonl" \
