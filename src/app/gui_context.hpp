@@ -33,6 +33,13 @@ class GuiContext {
     std::lock_guard lock(mutex_);
     if (!timed_ || when < *timed_) timed_ = when;
   }
+  // Asks for a frame a little after `seconds` from now, so that the frame
+  // sees the change it was asked for rather than the moment before it.
+  void request_repaint_in(double seconds) {
+    const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds) + std::chrono::milliseconds(2));
+    request_repaint_at(std::chrono::steady_clock::now() + delay);
+  }
   // The time of the earliest timed wish, if any.
   std::optional<std::chrono::steady_clock::time_point> next_timed_repaint() {
     std::lock_guard lock(mutex_);

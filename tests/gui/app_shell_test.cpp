@@ -96,27 +96,44 @@ TEST(AppShell, OutputViewBreaksLinesAtLoneCarriageReturnsAndKeepsTheLog) {
   }
 }
 
-TEST(AppShell, PointerBlinksWhileThePromptHasFocusAndRepaintsStopAfter) {
+// The window sleeps between a blink's phase changes: the pointer over the
+// focused prompt is an I-beam for the first half of each second and an
+// arrow for the second, and each frame drawn shows the other shape.
+TEST(AppShell, PointerBlinksWhileThePromptHasFocusWakingOnlyForItsChanges) {
   MyApp app;
   GuiHarness h(app);
   h.frame();
   app.prompt_focused = true;
   int ibeam = 0, arrow = 0;
-  for (int i = 0; i < 60; ++i) {
-    (void)h.gui()->take_repaint_request();
-    h.frame();
-    EXPECT_TRUE(h.gui()->take_repaint_request());
+  ImGuiMouseCursor previous = ImGuiMouseCursor_None;
+  const int frames = h.frames_on_demand(10.0, [&] {
     const double phase = ImGui::GetTime() - static_cast<long>(ImGui::GetTime());
     const ImGuiMouseCursor expected = phase < 0.5 ? ImGuiMouseCursor_TextInput : ImGuiMouseCursor_Arrow;
     EXPECT_EQ(ImGui::GetMouseCursor(), expected) << "at " << ImGui::GetTime();
+    EXPECT_NE(ImGui::GetMouseCursor(), previous) << "a frame that changed nothing, at " << ImGui::GetTime();
+    previous = ImGui::GetMouseCursor();
     (expected == ImGuiMouseCursor_TextInput ? ibeam : arrow)++;
-  }
-  EXPECT_GT(ibeam, 20);
-  EXPECT_GT(arrow, 20);
+  });
+  EXPECT_LE(frames, 21);
+  EXPECT_GE(ibeam, 9);
+  EXPECT_GE(arrow, 9);
   app.prompt_focused = false;
-  (void)h.gui()->take_repaint_request();
+  EXPECT_EQ(h.frames_on_demand(10.0), 1) << "the blink kept waking the window after the prompt lost focus";
+}
+
+// With its caret blinking too, the focused prompt still wakes the window only
+// where the pointer or the caret changes: at most four times a second.
+TEST(AppShell, FocusedPromptWithABlinkingCaretSleepsBetweenChanges) {
+  MyApp app;
+  GuiHarness h(app);
   h.frame();
-  EXPECT_FALSE(h.gui()->take_repaint_request());
+  ImGui::GetIO().ConfigInputTextCursorBlink = true;
+  h.click("##prompt");
+  ASSERT_TRUE(app.prompt_focused);
+  const int frames = h.frames_on_demand(10.0);
+  EXPECT_LE(frames, 40);
+  // Ten seconds hold 20 pointer changes and 16 of the caret, some together.
+  EXPECT_GE(frames, 25);
 }
 
 }  // namespace

@@ -39,6 +39,20 @@ TEST_F(EditorWidget, TypingGoesIntoTheTabTextAtTheClickedPlace) {
   EXPECT_EQ(text(), "fn my_main() {}\nx\n");
 }
 
+// The caret is drawn for 0.8 s of every 1.2 s; the window wakes for those
+// changes only, and not at all once the editor lets go of the keyboard.
+TEST_F(EditorWidget, CaretBlinkWakesTheWindowOnlyForItsChanges) {
+  open("fn main() {}\n");
+  ImGui::GetIO().ConfigInputTextCursorBlink = true;
+  editor.click(0, 3);
+  const int frames = h.frames_on_demand(6.0);
+  EXPECT_GE(frames, 9);
+  EXPECT_LE(frames, 11);
+  h.press(ImGuiKey_Escape);
+  h.click_at(ImVec2(5, 400));
+  EXPECT_LE(h.frames_on_demand(6.0), 1);
+}
+
 TEST_F(EditorWidget, TabIndentsAndKeepsTheKeyboard) {
   open("let a = 1;\n");
   editor.click(0, 0);

@@ -1,7 +1,7 @@
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <chrono>
-#include <cmath>
 
 #include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
@@ -14,6 +14,7 @@
 #include "editor/tab_editor.hpp"
 #include "editor/ui/central_panel.hpp"
 #include "tooling/ui/gpio_dialog.hpp"
+#include "util/blink.hpp"
 #include "workspace/ui/project_panel.hpp"
 #include "workspace/ui/restore_offer.hpp"
 
@@ -25,10 +26,24 @@ constexpr float kRightDefaultWidth = 240.0f;
 constexpr float kBottomDefaultHeight = 220.0f;
 constexpr float kMinPanel = 60.0f;
 
+// The focused prompt's pointer: an I-beam for the first half of each
+// second, an arrow for the second.
+constexpr BlinkRhythm kPointerBlink{1.0, 0.5};
+// The toolkit's own caret blink in its text fields.
+constexpr BlinkRhythm kTextFieldCaret{1.2, 0.8};
+
 void pointer_blink(const GuiContextHandle& ctx) {
-  ctx->request_repaint();
-  const double phase = std::fmod(ImGui::GetTime(), 1.0);
-  ImGui::SetMouseCursor(phase < 0.5 ? ImGuiMouseCursor_TextInput : ImGuiMouseCursor_Arrow);
+  const double now = ImGui::GetTime();
+  ImGui::SetMouseCursor(blink_on(kPointerBlink, now) ? ImGuiMouseCursor_TextInput : ImGuiMouseCursor_Arrow);
+  ctx->request_repaint_in(seconds_to_next_change(kPointerBlink, now));
+}
+
+// An active text field advances its caret's clock only in frames that are
+// drawn; between them the window sleeps until the caret's next change.
+void wake_for_text_field_caret(const GuiContextHandle& ctx) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!g.IO.ConfigInputTextCursorBlink || g.ActiveId == 0 || g.InputTextState.ID != g.ActiveId) return;
+  ctx->request_repaint_in(seconds_to_next_change(kTextFieldCaret, g.InputTextState.CursorAnim));
 }
 
 // The disk watches ask `ctx` for a frame when they see a change; installed
@@ -124,6 +139,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   draw_gpio_window(*this, ctx);
   ui::draw_restore_offer(*this);
 
+  wake_for_text_field_caret(ctx);
   ImGui::Render();
   if (glyph_wishes.fresh()) ctx->request_repaint();
 }

@@ -11,13 +11,13 @@
 #include "editor/ui/find_marks.hpp"
 #include "editor/ui/laid_out_text.hpp"
 #include "editor/ui/range_fill.hpp"
+#include "util/blink.hpp"
 
 namespace oak::editor::ui {
 namespace {
 
 constexpr float kCaretWidth = 1.5f;
-constexpr double kBlinkPeriod = 1.2;
-constexpr double kBlinkOn = 0.8;
+constexpr BlinkRhythm kCaretBlink{1.2, 0.8};
 
 // Width in bytes of the longest line: an upper bound of its cells for all
 // but tab-indented lines, enough to size the scrollable area.
@@ -160,11 +160,11 @@ float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec
                          origin.y + static_cast<float>(caret_line) * lt.line_height);
   if (active) {
     const bool blink = io.ConfigInputTextCursorBlink;
-    const bool on = !blink || std::fmod(now - editor.last_input_time, kBlinkPeriod) < kBlinkOn;
-    if (on)
+    const double since_input = now - editor.last_input_time;
+    if (!blink || blink_on(kCaretBlink, since_input))
       window->DrawList->AddRectFilled(caret_pos, ImVec2(caret_pos.x + kCaretWidth, caret_pos.y + lt.line_height),
                                       look.caret);
-    if (blink && ctx) ctx->request_repaint();
+    if (blink && ctx) ctx->request_repaint_in(seconds_to_next_change(kCaretBlink, since_input));
   }
   if (editor.reveal_caret) {
     // A margin of a few cells and a line so the caret never sits on the edge.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "app/my_app.hpp"
 
 namespace oak::testing {
@@ -63,9 +66,11 @@ GuiHarness::~GuiHarness() {
 
 void GuiHarness::frame() {
   ImGui::SetCurrentContext(context_);
-  const FrameHandle handle{[] {
+  const float delta = next_delta_ > 0 ? next_delta_ : kFrameSeconds;
+  next_delta_ = 0;
+  const FrameHandle handle{[delta] {
     ImGuiIO& io = ImGui::GetIO();
-    io.DeltaTime = kFrameSeconds;
+    io.DeltaTime = delta;
     if (!io.Fonts->IsBuilt()) {
       unsigned char* pixels = nullptr;
       int w = 0, h = 0;
@@ -81,6 +86,34 @@ void GuiHarness::frame() {
 
 void GuiHarness::frames(int n) {
   for (int i = 0; i < n; ++i) frame();
+}
+
+int GuiHarness::frames_on_demand(double seconds, const std::function<void()>& after_frame) {
+  using Clock = std::chrono::steady_clock;
+  (void)gui_->take_repaint_request();
+  (void)gui_->take_due_repaint(Clock::time_point::max());
+  int count = 0;
+  double elapsed = 0;
+  double step = kFrameSeconds;
+  while (elapsed + step <= seconds) {
+    elapsed += step;
+    next_delta_ = static_cast<float>(step);
+    // Timed wishes count from the frame's start, as the window's clock
+    // would if drawing took no time.
+    const Clock::time_point started = Clock::now();
+    frame();
+    ++count;
+    if (after_frame) after_frame();
+    if (gui_->take_repaint_request()) {
+      step = kFrameSeconds;
+    } else if (const auto at = gui_->next_timed_repaint()) {
+      (void)gui_->take_due_repaint(Clock::time_point::max());
+      step = std::max(std::chrono::duration<double>(*at - started).count(), 0.001);
+    } else {
+      break;
+    }
+  }
+  return count;
 }
 
 void GuiHarness::record(ImGuiID id, const ImRect& rect) {

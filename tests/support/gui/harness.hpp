@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,11 @@ class GuiHarness {
   // Runs one frame (or n) of the real update.
   void frame();
   void frames(int n);
+  // Runs the frames the window would draw in `seconds` with no input: one
+  // whenever the app asks for a repaint now or at a time it named, none
+  // otherwise; the toolkit's clock moves as the wall clock would. Calls
+  // `after_frame` after each and returns how many ran.
+  int frames_on_demand(double seconds, const std::function<void()>& after_frame = {});
 
   // Widgets seen in the last frame whose label (with any "##..." part
   // removed) equals `label`. find() fails the test when there is not
@@ -82,6 +88,7 @@ class GuiHarness {
   std::vector<SeenItem> current_, last_;
   std::string clipboard_;
   double time_ = 0.0;
+  float next_delta_ = 0.0f;  // the next frame's time step, when not the usual
 };
 
 }  // namespace oak::testing
