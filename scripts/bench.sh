@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every benchmark executable (not part of the tests).
+# Runs every benchmark executable, then measures the real window under Xvfb
+# (not part of the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for bench in build/bench/*; do
@@ -7,3 +8,5 @@ for bench in build/bench/*; do
   echo "== $(basename "$bench")"
   "$bench" --benchmark_min_time=0.2
 done
+echo "== the window (scripts/bench_window.sh)"
+bash scripts/bench_window.sh build

@@ -9,7 +9,7 @@ debian_packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libonig-dev libasio-dev
   libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-color-emoji fonts-wqy-microhei
-  libx11-dev libxtst-dev xvfb xauth libgl1-mesa-dri netpbm xterm
+  libx11-dev libxtst-dev libxdamage-dev xvfb xauth libgl1-mesa-dri netpbm xterm
 )
 
 brew_packages="cmake pkg-config glfw freetype fontconfig curl nlohmann-json oniguruma asio tomlplusplus googletest google-benchmark"

@@ -4,6 +4,7 @@
 
 #include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
+#include "app/ui/frame_digest.hpp"
 #include "support/gui/harness.hpp"
 
 namespace oak {
@@ -134,6 +135,33 @@ TEST(AppShell, FocusedPromptWithABlinkingCaretSleepsBetweenChanges) {
   EXPECT_LE(frames, 40);
   // Ten seconds hold 20 pointer changes and 16 of the caret, some together.
   EXPECT_GE(frames, 25);
+}
+
+// The window skips rendering a frame whose digest equals the last one's, so
+// the digest must tell apart every visible change and nothing else.
+TEST(AppShell, FrameDigestChangesWithWhatIsDrawnAndOnlyWithIt) {
+  MyApp app;
+  GuiHarness h(app);
+  h.frames(3);
+  const auto digest = [] { return ui::frame_digest(*ImGui::GetDrawData()); };
+  const std::uint64_t idle = digest();
+  h.frame();
+  EXPECT_EQ(digest(), idle) << "an unchanged frame must not be rendered again";
+
+  // The pointer blink changes the pointer's shape, which is not drawn.
+  app.prompt_focused = true;
+  h.frame();
+  EXPECT_EQ(digest(), idle);
+  app.prompt_focused = false;
+
+  app.prompt = "x";
+  h.frame();
+  const std::uint64_t typed = digest();
+  EXPECT_NE(typed, idle);
+
+  app.show_terminal = false;
+  h.frame();
+  EXPECT_NE(digest(), typed);
 }
 
 }  // namespace

@@ -7,10 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/my_app.hpp"
 #include "platform/input_queue.hpp"
+#include "app/ui/frame_digest.hpp"
+#include "platform/window/frame_log.hpp"
+#include "platform/window/pointer_shapes.hpp"
 
 namespace oak {
 namespace {
@@ -22,6 +27,10 @@ constexpr int kFramesPerEvent = 3;
 struct LoopState {
   int frames_due = kFramesPerEvent;
   platform::InputQueue input;
+  // Whether the next frame must reach the screen even if it looks like the
+  // last one: the window's contents were lost, resized or re-textured.
+  bool must_present = true;
+  std::optional<std::uint64_t> presented;
 };
 
 LoopState& loop_state(GLFWwindow* window) { return *static_cast<LoopState*>(glfwGetWindowUserPointer(window)); }
@@ -64,7 +73,14 @@ void install_event_taps(GLFWwindow* window) {
     note_event(w);
   });
   glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { note_event(w); });
-  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { note_event(w); });
+  glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) {
+    loop_state(w).must_present = true;
+    note_event(w);
+  });
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
+    loop_state(w).must_present = true;
+    note_event(w);
+  });
   glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
     const auto act = action == GLFW_RELEASE ? InputEvent::Action::release : InputEvent::Action::press;
     queue(w, {InputEvent::Kind::mouse_button, act, button, 0, mods, false});
@@ -125,6 +141,7 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing is kept across runs
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // PointerShapes applies it without delay
   ImGui_ImplGlfw_InitForOpenGL(window, false);
   install_event_taps(window);
   ImGui_ImplOpenGL3_Init("#version 150");
@@ -135,11 +152,14 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
   };
-  frame.reload_font_texture = [] {
+  frame.reload_font_texture = [&state] {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
+    state.must_present = true;
   };
+  PointerShapes pointer(window);
 
+  FrameLog frame_log;
   for (;;) {
     if (glfwWindowShouldClose(window)) {
       if (app.may_close_window()) break;
@@ -158,18 +178,29 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
         state.frames_due = std::max(state.frames_due, 1);
       continue;
     }
+    frame_log.begin_frame();
     glfwPollEvents();
     --state.frames_due;
     feed_frame_input(window, state);
     app.update(ctx, frame);
+    pointer.apply(ImGui::GetMouseCursor());
 
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(window, &width, &height);
-    glViewport(0, 0, width, height);
-    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    glfwSwapBuffers(window);
+    // Rendering is most of a frame's cost; a frame that would put the same
+    // pixels on screen again is not rendered.
+    const std::uint64_t digest = ui::frame_digest(*ImGui::GetDrawData());
+    const bool present = state.must_present || state.presented != digest;
+    if (present) {
+      int width = 0, height = 0;
+      glfwGetFramebufferSize(window, &width, &height);
+      glViewport(0, 0, width, height);
+      glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+      glfwSwapBuffers(window);
+      state.presented = digest;
+      state.must_present = false;
+    }
+    frame_log.end_frame(present);
 
     if (std::string wanted = app.window_title(title); wanted != shown_title) {
       glfwSetWindowTitle(window, wanted.c_str());
