@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "app/ui/fonts.hpp"
 #include "editor/editor_model.hpp"
 #include "editor/highlight_layouter.hpp"
+#include "editor/tab_editor.hpp"
 #include "highlight/syntax_set.hpp"
 #include "highlight/theme.hpp"
 #include "workspace/open_file.hpp"
@@ -119,6 +122,50 @@ void BM_Open30MBFile(benchmark::State& state) {
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_Open30MBFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Opening a 100,000-line file, then typing near its top: the longest single
+// frame of each (the window must never freeze), and how many frames the
+// colouring of the whole file took.
+void BM_LongestFrame_100kLineFile(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "oakbench_bench_100k.rs";
+  std::ofstream(file, std::ios::binary) << rust_file(100'000);
+  HeadlessContext h;
+  oak::ui::configure_fonts(ImGui::GetIO());
+  const auto gui = std::make_shared<oak::GuiContext>();
+  const oak::FrameHandle frame{build_atlas};
+  double open_ms = 0, typing_ms = 0, frames = 0;
+  for (auto _ : state) {
+    oak::MyApp app;
+    app.update(gui, frame);
+    const auto timed = [&] {
+      const auto t0 = Clock::now();
+      app.update(gui, frame);
+      return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+    const auto t0 = Clock::now();
+    if (!oak::workspace::open_file_in_tabs(app.open_tabs, app.active_tab, file, 32u << 20))
+      state.SkipWithError("the file did not open");
+    double longest = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() + timed();
+    oak::editor::TabEditor* ed = &app.editors.for_tab(app.open_tabs.at(0));
+    int n = 1;
+    for (; ed->layouter && !ed->layouter->complete() && n < 10'000; ++n) longest = std::max(longest, timed());
+    open_ms = std::max(open_ms, longest);
+    frames = n;
+    longest = 0;
+    ed->model.set_caret(ed->model.offset_at(10, 4), false);
+    for (int key = 0; key < 20; ++key) {
+      ed->model.type_text("x");
+      longest = std::max(longest, timed());
+    }
+    typing_ms = std::max(typing_ms, longest);
+  }
+  state.counters["longest_open_frame_ms"] = open_ms;
+  state.counters["longest_typing_frame_ms"] = typing_ms;
+  state.counters["frames_to_colour_all"] = frames;
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_LongestFrame_100kLineFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Typing on one 40 KB line of nested generics, where a highlighter without
 // a limit per line spends its time.

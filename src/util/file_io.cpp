@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "util/file_identity.hpp"
@@ -98,10 +97,20 @@ Status write_file_atomically(const std::filesystem::path& requested, std::string
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return errno_error(errno ? errno : ENOENT);
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  // Read straight into the result at the size the file has now; then on
+  // until the end, for a file that grew meanwhile or has no size (a pipe).
+  std::string text;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size > 0 && size < text.max_size()) {
+    text.resize(static_cast<std::size_t>(size));
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return errno_error(errno ? errno : EIO);
-  return ss.str();
+  return text;
 }
 
 }  // namespace oak
