@@ -1,10 +1,10 @@
 #include "app/font_cache/atlas_file.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <system_error>
@@ -72,9 +72,10 @@ class Reader {
     in_.remove_prefix(sizeof(T));
     return true;
   }
-  bool get_bytes(void* data, std::size_t n) {
+  // The next `n` bytes, in place.
+  bool take(std::size_t n, std::string_view& out) {
     if (!ok_ || in_.size() < n) return ok_ = false;
-    std::memcpy(data, in_.data(), n);
+    out = in_.substr(0, n);
     in_.remove_prefix(n);
     return true;
   }
@@ -146,8 +147,9 @@ bool decode_body(Reader& r, Atlas& a) {
 
   if (!r.get(a.width) || !r.get(a.height)) return false;
   if (a.width == 0 || a.height == 0 || a.width > kMaxSide || a.height > kMaxSide) return false;
-  a.rgba.resize(std::size_t{a.width} * a.height * 4);
-  if (!r.get_bytes(a.rgba.data(), a.rgba.size())) return false;
+  std::string_view pixels;
+  if (!r.take(std::size_t{a.width} * a.height * 4, pixels)) return false;
+  a.rgba.assign(pixels.begin(), pixels.end());
 
   if (!r.get_count(n, 4)) return false;
   a.extra_uvs.resize(n);
@@ -168,29 +170,43 @@ bool decode_body(Reader& r, Atlas& a) {
   return r.at_end();
 }
 
-// The whole file in one read into a buffer of its size: it is read on every
-// start, and a stream would copy its megabytes several times over.
-std::optional<std::string> read_file(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kMaxFileSize) {
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
+// The file's bytes, mapped rather than read: it is read on every start, and
+// a copy would cost as much again in fresh memory.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<std::uint64_t>(st.st_size) <= kMaxFileSize) {
+      void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | kPopulate, fd, 0);
+      if (p != MAP_FAILED) {
+        data_ = p;
+        size_ = static_cast<std::size_t>(st.st_size);
+      }
     }
-    // A file that shrank meanwhile is short here, and fails the size check.
-    bytes.resize(got);
-    out = std::move(bytes);
+    ::close(fd);
   }
-  ::close(fd);
-  return out;
-}
+  ~MappedFile() {
+    if (data_) ::munmap(data_, size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Empty when the file could not be mapped. The file is replaced only by
+  // renaming a new one over it, so the mapped bytes never change under us.
+  std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+
+ private:
+#if defined(MAP_POPULATE)
+  static constexpr int kPopulate = MAP_POPULATE;  // one fault for the whole file, not one per page
+#else
+  static constexpr int kPopulate = 0;
+#endif
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -245,8 +261,8 @@ std::optional<Atlas> decode(std::string_view bytes) {
 }
 
 std::optional<Atlas> read(const std::filesystem::path& file, std::string_view recipe) {
-  std::optional<Atlas> atlas;
-  if (const std::optional<std::string> bytes = read_file(file)) atlas = decode(*bytes);
+  const MappedFile mapped(file);
+  std::optional<Atlas> atlas = decode(mapped.bytes());
   if (!atlas || atlas->recipe != recipe) return std::nullopt;
   for (const Input& in : atlas->inputs)
     if (FileStamp::of(in.path) != in.stamp) return std::nullopt;
