@@ -2,6 +2,11 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
 #include "support/headless_imgui.hpp"
 
 #include "app/my_app.hpp"
@@ -39,6 +44,47 @@ void BM_FirstFrame_Oakbench(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstFrame_Oakbench)->Unit(benchmark::kMillisecond);
+
+// A cache folder of the benchmark's own, removed at the end.
+struct ScratchCache {
+  ScratchCache()
+      : path(std::filesystem::temp_directory_path() / ("oakbench-font-bench-" + std::to_string(::getpid()))) {}
+  ~ScratchCache() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
+// The fonts of a first start: found through fontconfig, rasterised, the
+// emoji decoded and scaled, the result written to the cache.
+void BM_FontSetup_Cold(benchmark::State& state) {
+  ScratchCache cache;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(cache.path);
+    state.ResumeTiming();
+    HeadlessContext h;
+    if (oak::ui::configure_fonts(ImGui::GetIO(), {}, cache.path) != oak::ui::AtlasSource::built)
+      state.SkipWithError("the fonts came from a cache");
+  }
+}
+BENCHMARK(BM_FontSetup_Cold)->Unit(benchmark::kMillisecond);
+
+// The fonts of every later start: read back from the cache.
+void BM_FontSetup_Warm(benchmark::State& state) {
+  ScratchCache cache;
+  {
+    HeadlessContext h;
+    oak::ui::configure_fonts(ImGui::GetIO(), {}, cache.path);
+  }
+  for (auto _ : state) {
+    HeadlessContext h;
+    if (oak::ui::configure_fonts(ImGui::GetIO(), {}, cache.path) != oak::ui::AtlasSource::cache)
+      state.SkipWithError("the cache was not used");
+  }
+}
+BENCHMARK(BM_FontSetup_Warm)->Unit(benchmark::kMillisecond);
 
 // One frame with nothing changing.
 void BM_IdleFrame(benchmark::State& state) {

@@ -20,7 +20,10 @@ std::filesystem::path working_directory() {
 }  // namespace
 
 MyApp::MyApp(Settings app_settings)
-    : syntax_set(hl::SyntaxSet::load_builtin()),
+    // Model requests and listings wait on the network; two at once is plenty,
+    // and each idle thread costs memory from the first frame on.
+    : runtime(2),
+      syntax_set(hl::SyntaxSet::load_builtin()),
       theme(hl::Theme::load_builtin("base16-ocean.dark")),
       current_folder(working_directory()),
       settings(std::move(app_settings)),

@@ -407,6 +407,7 @@ LoadedSettings load_settings(const Environment& env) {
     if (loaded.sources.count(field.name)) loaded.supplied.emplace_back(field.name);
   loaded.settings.api_key = env_value(env, kApiKeyVariable).value_or("");
   loaded.settings.state_directory = state_directory(env);
+  loaded.settings.cache_directory = cache_directory(env);
   return loaded;
 }
 

@@ -32,9 +32,10 @@ struct Settings {
 
   // Not settings of the file: the API key comes only from the environment
   // (OAKBENCH_API_KEY) so that it is never written anywhere, and the state
-  // folder follows the platform's rules.
+  // and cache folders follow the platform's rules.
   std::string api_key;
   std::filesystem::path state_directory;
+  std::filesystem::path cache_directory;
 };
 
 // The system prompt used when the user gives none.

@@ -1,7 +1,5 @@
 #include "workspace/open_file_watch.hpp"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -12,6 +10,7 @@
 #include <utility>
 
 #include "platform/fs_watch.hpp"
+#include "util/file_stamp.hpp"
 #include "workspace/path_parts.hpp"
 
 namespace oak::workspace {
@@ -23,26 +22,7 @@ namespace {
 
 constexpr platform::FsWatch::Tag kFolders = 1;
 
-struct Stamp {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modified_ns = 0;
-
-  static Stamp of(const fs::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return {};
-#if defined(__APPLE__)
-    const timespec& m = st.st_mtimespec;
-#else
-    const timespec& m = st.st_mtim;
-#endif
-    return {true, st.st_dev, st.st_ino, st.st_size, std::int64_t(m.tv_sec) * 1'000'000'000 + m.tv_nsec};
-  }
-
-  bool operator==(const Stamp&) const = default;
-};
+using Stamp = FileStamp;
 
 std::vector<fs::path> folders_of(const std::vector<fs::path>& files) {
   std::set<fs::path> folders;

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <cstring>
 #include <sstream>
 
 #include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
 #include "support/gui/harness.hpp"
+#include "support/temp_dir.hpp"
 #include "util/text.hpp"
 
 namespace oak {
@@ -58,8 +60,9 @@ class ConfiguredFonts : public ::testing::Test {
   ImGuiContext* ctx_ = nullptr;
 };
 
-TEST_F(ConfiguredFonts, EmojiAreColouredGlyphsInEveryRole) {
-  for (const auto role : {ui::FontRole::Ui, ui::FontRole::Heading, ui::FontRole::Mono, ui::FontRole::MonoSmall}) {
+// Every font that draws text with emoji; line numbers have none.
+TEST_F(ConfiguredFonts, EmojiAreColouredGlyphsInEveryTextRole) {
+  for (const auto role : {ui::FontRole::Ui, ui::FontRole::Heading, ui::FontRole::Mono}) {
     ImFont* font = ui::font(role);
     for (const char32_t cp : {0x1F4C1, 0x1F5D1, 0x274C, 0x2699}) {
       const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(cp));
@@ -89,7 +92,7 @@ TEST_F(ConfiguredFonts, EmojiTakeTwoCellsInTheMonospaceFont) {
 
 // Text a developer types into comments, strings and prompts: each has a
 // glyph of its own in the editor's font (no U+FFFD box), and wide ones take
-// two cells of the editor's grid.
+// two cells of the editor's grid. (CJK text comes on first use, below.)
 TEST_F(ConfiguredFonts, TypedTextHasGlyphsOnTheEditorsGrid) {
   const struct {
     const char* text;
@@ -97,8 +100,7 @@ TEST_F(ConfiguredFonts, TypedTextHasGlyphsOnTheEditorsGrid) {
   } cases[] = {
       {"é", 1}, {"ł", 1}, {"ß", 1}, {"Ω", 1}, {"λ", 1}, {"Ж", 1}, {"я", 1}, {"─", 1}, {"│", 1},
       {"╔", 1}, {"→", 1}, {"⇒", 1}, {"≤", 1}, {"≠", 1}, {"∞", 1}, {"€", 1}, {"™", 1}, {"²", 1},
-      {"ệ", 1}, {"中", 2}, {"文", 2}, {"字", 2}, {"あ", 2}, {"カ", 2}, {"。", 2}, {"Ａ", 2},
-      {"😀", 2}, {"🦀", 2}, {"👍", 2}, {"🚀", 2}, {"🔥", 2}, {"✨", 2},
+      {"ệ", 1}, {"😀", 2}, {"🦀", 2}, {"👍", 2}, {"🚀", 2}, {"🔥", 2}, {"✨", 2},
   };
   ImFont* mono = ui::font(ui::FontRole::Mono);
   const float cell = mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, "M").x;
@@ -141,6 +143,113 @@ TEST(FontsOnDemand, CharactersOnScreenGetGlyphsFromTheNextFrameOn) {
   EXPECT_NE(ui::font(ui::FontRole::Ui)->FindGlyphNoFallback(0x4E2D), nullptr);  // 中 in the tab's label
   // Once there, nothing more is asked for.
   EXPECT_FALSE(app.glyph_wishes.fresh());
+}
+
+// The start-up atlas has no CJK glyphs; the first CJK character on screen
+// brings the everyday ones along, each two cells wide, so that the next
+// ones need no rebuild.
+TEST(FontsOnDemand, CjkTextBringsTheEverydayIdeographsAlong) {
+  MyApp app;
+  testing::GuiHarness h(app);
+  // The tests share one atlas: start from the one a start-up builds.
+  ImGui::GetIO().Fonts->Clear();
+  h.frames(2);
+  EXPECT_EQ(ui::font(ui::FontRole::Mono)->FindGlyphNoFallback(0x4E2D), nullptr);  // 中
+
+  // One rare ideograph on screen.
+  app.open_tabs.push_back({"/project/src/main.rs", "// 滅\nfn main() {}\n"});
+  app.active_tab = 0;
+  h.frames(3);
+  ImFont* mono = ui::font(ui::FontRole::Mono);
+  const float cell = mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, "M").x;
+  for (const char* text : {"中", "文", "字", "あ", "カ", "。", "Ａ"}) {
+    const ImFontGlyph* glyph = mono->FindGlyphNoFallback(static_cast<ImWchar>(decode_utf8(text, 0).cp));
+    ASSERT_NE(glyph, nullptr) << text;
+    EXPECT_TRUE(glyph->Visible) << text;
+    EXPECT_FLOAT_EQ(mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, text).x, 2 * cell) << text;
+  }
+}
+
+// Fonts of a context of their own, built with a cache folder.
+struct FontsIn {
+  explicit FontsIn(const std::filesystem::path& cache_dir) : ctx(ImGui::CreateContext()) {
+    ImGui::SetCurrentContext(ctx);
+    source = ui::configure_fonts(ImGui::GetIO(), {}, cache_dir);
+  }
+  ~FontsIn() { ImGui::DestroyContext(ctx); }
+  FontsIn(const FontsIn&) = delete;
+  FontsIn& operator=(const FontsIn&) = delete;
+  ImGuiContext* ctx;
+  ui::AtlasSource source;
+};
+
+void expect_same_atlas(const ImFontAtlas& a, const ImFontAtlas& b) {
+  ASSERT_EQ(a.Fonts.Size, b.Fonts.Size);
+  ASSERT_EQ(a.TexWidth, b.TexWidth);
+  ASSERT_EQ(a.TexHeight, b.TexHeight);
+  ASSERT_NE(a.TexPixelsRGBA32, nullptr);
+  ASSERT_NE(b.TexPixelsRGBA32, nullptr);
+  EXPECT_EQ(std::memcmp(a.TexPixelsRGBA32, b.TexPixelsRGBA32, std::size_t(a.TexWidth) * a.TexHeight * 4), 0);
+  EXPECT_EQ(a.TexUvWhitePixel.x, b.TexUvWhitePixel.x);
+  EXPECT_EQ(a.TexUvLines[1].z, b.TexUvLines[1].z);
+  for (int i = 0; i < a.Fonts.Size; ++i) {
+    const ImFont& fa = *a.Fonts[i];
+    const ImFont& fb = *b.Fonts[i];
+    EXPECT_EQ(fa.FontSize, fb.FontSize);
+    EXPECT_EQ(fa.Ascent, fb.Ascent);
+    EXPECT_EQ(fa.FallbackChar, fb.FallbackChar);
+    ASSERT_EQ(fa.Glyphs.Size, fb.Glyphs.Size) << "font " << i;
+    // In the same order: a character with a text glyph and a colour one
+    // (U+2699, say) is drawn with the one that comes last.
+    for (int g = 0; g < fa.Glyphs.Size; ++g) {
+      const ImFontGlyph& ga = fa.Glyphs[g];
+      const ImFontGlyph* gb = &fb.Glyphs[g];
+      ASSERT_EQ(ga.Codepoint, gb->Codepoint) << "glyph " << g;
+      EXPECT_EQ(ga.Colored, gb->Colored);
+      EXPECT_EQ(ga.Visible, gb->Visible);
+      EXPECT_EQ(ga.AdvanceX, gb->AdvanceX);
+      EXPECT_EQ(ga.X0, gb->X0);
+      EXPECT_EQ(ga.Y1, gb->Y1);
+      EXPECT_EQ(ga.U0, gb->U0);
+      EXPECT_EQ(ga.V1, gb->V1);
+    }
+  }
+}
+
+TEST(FontCache, ASecondStartDrawsFromTheCacheWhatTheFirstBuilt) {
+  testing::TempDir dir;
+  FontsIn cold(dir.path());
+  EXPECT_EQ(cold.source, ui::AtlasSource::built);
+  ASSERT_TRUE(std::filesystem::exists(dir / "fonts.atlas"));
+  FontsIn warm(dir.path());
+  EXPECT_EQ(warm.source, ui::AtlasSource::cache);
+  expect_same_atlas(*cold.ctx->IO.Fonts, *warm.ctx->IO.Fonts);
+
+  // The cached fonts draw: emoji in colour, a label measured as before.
+  const char* label = "▶ Run Prompt 🩹 Fix with Model";
+  const auto label_width = [label](ImGuiContext* ctx) {
+    ImGui::SetCurrentContext(ctx);
+    const ImFont* f = ui::font(ui::FontRole::Ui);
+    EXPECT_TRUE(f->FindGlyphNoFallback(0x1FA79)->Colored);  // 🩹
+    return f->CalcTextSizeA(f->FontSize, FLT_MAX, 0, label).x;
+  };
+  EXPECT_EQ(label_width(warm.ctx), label_width(cold.ctx));
+}
+
+// A damaged cache is never trusted: the fonts are built as on a first start
+// and the cache is written again.
+TEST(FontCache, ADamagedCacheIsBuiltAgain) {
+  testing::TempDir dir;
+  { FontsIn first(dir.path()); }
+  const std::filesystem::path file = dir / "fonts.atlas";
+  std::filesystem::resize_file(file, std::filesystem::file_size(file) / 3);
+  {
+    FontsIn damaged(dir.path());
+    EXPECT_EQ(damaged.source, ui::AtlasSource::built);
+    EXPECT_TRUE(ui::font(ui::FontRole::Mono)->FindGlyphNoFallback(0x1F980)->Colored);  // 🦀
+  }
+  FontsIn again(dir.path());
+  EXPECT_EQ(again.source, ui::AtlasSource::cache);
 }
 
 }  // namespace

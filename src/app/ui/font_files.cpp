@@ -1,6 +1,7 @@
 #include "app/ui/font_files.hpp"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace oak::ui {
 namespace {
@@ -57,6 +58,25 @@ FoundFonts find_fonts(FcConfig* config) {
   if (!f.emoji) f.emoji = find_font(config, "emoji", 0x1F4C1);
   f.cjk = find_font(config, "monospace:lang=zh-cn", 0x4E2D);
   return f;
+}
+
+std::vector<std::string> font_config_inputs(FcConfig* config) {
+  std::vector<std::string> out;
+  if (!config) return out;
+  const auto take = [&out](FcStrList* list, bool with_folder) {
+    if (!list) return;
+    while (FcChar8* s = FcStrListNext(list)) {
+      const std::string path = reinterpret_cast<const char*>(s);
+      out.push_back(path);
+      // A configuration file added beside this one changes its folder.
+      if (with_folder) out.push_back(std::filesystem::path(path).parent_path().string());
+    }
+    FcStrListDone(list);
+  };
+  take(FcConfigGetConfigFiles(config), true);
+  take(FcConfigGetConfigDirs(config), false);
+  take(FcConfigGetCacheDirs(config), false);
+  return out;
 }
 
 std::vector<Fallback> find_fallbacks(FcConfig* config, const char* family, const std::vector<char32_t>& chars) {

@@ -29,6 +29,11 @@ struct FoundFonts {
 };
 FoundFonts find_fonts(FcConfig* config);
 
+// The files and folders whose change can change what find_fonts and
+// find_fallbacks answer: fontconfig's configuration files, the folders that
+// hold them, its font folders and its cache folders.
+std::vector<std::string> font_config_inputs(FcConfig* config);
+
 // A font to merge and the characters to take from it (zero-terminated
 // ranges, as the atlas wants them).
 struct Fallback {

@@ -5,12 +5,19 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "app/font_cache/atlas_file.hpp"
 #include "app/glyph_wishes.hpp"
+#include "app/ui/atlas_snapshot.hpp"
 #include "app/ui/emoji_rasterizer.hpp"
 #include "app/ui/font_files.hpp"
 #include "editor/text_nav.hpp"
@@ -22,6 +29,11 @@ constexpr float kUiSize = 16.0f;
 constexpr float kHeadingSize = 21.0f;
 constexpr float kMonoSize = 14.0f;
 constexpr float kMonoSmallSize = 11.0f;
+
+// Raised whenever the atlas comes out differently for the same request
+// (glyph placement, colour handling), so that older cached atlases are
+// rebuilt.
+constexpr int kAtlasRecipeVersion = 1;
 
 // Code points of the emoji and symbols our labels and messages use, plus the
 // joiners that appear inside them. Kept sorted; a unit test checks that every
@@ -96,9 +108,10 @@ const ImWchar* digit_ranges() {
 
 // The wide characters of CJK text: punctuation, kana, full-width forms and
 // the 2500 ideographs of everyday Chinese, which include many everyday
-// Japanese kanji. Every listed glyph is drawn at start-up: the other 1600
-// everyday Japanese kanji would add a sixth to the first frame, the 11,172
-// Korean syllables far more.
+// Japanese kanji. They are drawn once the first such character shows (most
+// sessions have none), all at once so that the next ones need no rebuild;
+// the other 1600 everyday Japanese kanji would add a sixth to that build,
+// the 11,172 Korean syllables far more.
 std::vector<ImWchar> cjk_ranges(ImFontAtlas& atlas) {
   std::vector<ImWchar> out = {0x3000, 0x30FF, 0x31F0, 0x31FF};
   for (const ImWchar* r = atlas.GetGlyphRangesChineseSimplifiedCommon(); r[0]; r += 2) {
@@ -108,6 +121,11 @@ std::vector<ImWchar> cjk_ranges(ImFontAtlas& atlas) {
   }
   out.push_back(0);
   return out;
+}
+
+bool is_cjk(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
+         (c >= 0x20000 && c <= 0x3FFFF);
 }
 
 struct PendingEmoji {
@@ -167,38 +185,69 @@ void fit_to_grid(ImFont& font) {
   }
 }
 
-}  // namespace
-
-const ImWchar* emoji_glyphs() {
-  static const auto list = [] {
-    std::array<ImWchar, std::size(kEmoji) + 1> a{};
-    std::copy(std::begin(kEmoji), std::end(kEmoji), a.begin());
-    return a;
-  }();
-  return list.data();
+// The fonts of the atlas; font(FontRole) finds them by position.
+struct RoleRequest {
+  float size;
+  const ImWchar* ranges;
+  bool monospace;
+  bool editor;  // what users type shows in it: CJK and typed emoji too
+  bool extra;   // takes the characters wished for on screen
+  bool emoji;   // draws our labels' emoji (line numbers need none, and
+                // each font with emoji carries lookup tables up to U+1FAFF)
+};
+constexpr std::size_t kRoles = 4;
+std::array<RoleRequest, kRoles> role_requests() {
+  return {{{kUiSize, ui_ranges(), false, false, true, true},
+           {kHeadingSize, ui_ranges(), false, false, true, true},
+           {kMonoSize, code_ranges(), true, true, true, true},
+           {kMonoSmallSize, digit_ranges(), true, false, false, false}}};
 }
 
-void configure_fonts(ImGuiIO& io, const std::set<char32_t>& extra) {
+// Everything an atlas depends on besides the font files: a cached atlas
+// serves only the same request.
+std::string recipe(const std::set<char32_t>& extra, bool with_cjk) {
+  std::string out = "atlas " + std::to_string(kAtlasRecipeVersion) + " toolkit " + std::to_string(IMGUI_VERSION_NUM);
+  const auto list = [&out](const ImWchar* begin, const ImWchar* end) {
+    for (const ImWchar* p = begin; p != end; ++p) out += ' ' + std::to_string(static_cast<unsigned>(*p));
+  };
+  for (const RoleRequest& r : role_requests()) {
+    out += "\nrole " + std::to_string(r.size) + (r.monospace ? " mono" : "") + (r.editor ? " editor" : "") +
+           (r.extra ? " extra" : "") + (r.emoji ? " emoji" : "") + " ranges";
+    const ImWchar* end = r.ranges;
+    while (*end) ++end;
+    list(r.ranges, end);
+  }
+  out += "\nemoji";
+  list(std::begin(kEmoji), std::end(kEmoji));
+  out += "\ntyped";
+  list(std::begin(kTypedEmoji), std::end(kTypedEmoji));
+  out += with_cjk ? "\ncjk common" : "\ncjk none";
+  out += "\nextra";
+  for (const char32_t c : extra) out += ' ' + std::to_string(static_cast<unsigned>(c));
+  return out;
+}
+
+// Builds the atlas from the installed fonts; gives the files (font files and
+// what decided on them) that the result depends on.
+std::vector<std::string> build_atlas(ImGuiIO& io, const std::set<char32_t>& extra, bool with_cjk) {
   ImFontAtlas& atlas = *io.Fonts;
   atlas.Clear();
+  // The texture lives twice (here and in the graphics driver): no rows
+  // beyond the last glyph.
+  atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   const FontConfig config = load_font_config();
   const FoundFonts found = find_fonts(config.get());
+  std::vector<std::string> inputs = font_config_inputs(config.get());
 
   struct Role {
     std::optional<FontFile> file;
-    float size;
-    const ImWchar* ranges;
-    bool monospace;
-    bool editor;  // what users type shows in it: CJK and typed emoji too
-    bool extra;   // takes the characters wished for on screen
+    RoleRequest request;
   };
-  // Order matters: font(FontRole) finds them by position.
-  const Role roles[] = {{found.sans, kUiSize, ui_ranges(), false, false, true},
-                        {found.sans, kHeadingSize, ui_ranges(), false, false, true},
-                        {found.mono, kMonoSize, code_ranges(), true, true, true},
-                        {found.mono, kMonoSmallSize, digit_ranges(), true, false, false}};
+  const std::array<RoleRequest, kRoles> requests = role_requests();
+  const Role roles[] = {{found.sans, requests[0]}, {found.sans, requests[1]}, {found.mono, requests[2]},
+                        {found.mono, requests[3]}};
   // Glyph ranges must live until the atlas is built.
-  const std::vector<ImWchar> cjk = cjk_ranges(atlas);
+  const std::vector<ImWchar> cjk = with_cjk ? cjk_ranges(atlas) : std::vector<ImWchar>{};
 
   std::optional<EmojiRasterizer> emoji;
   if (found.emoji) emoji.emplace(*found.emoji);
@@ -216,14 +265,21 @@ void configure_fonts(ImGuiIO& io, const std::set<char32_t>& extra) {
   const std::vector<Fallback> mono_extra = find_fallbacks(config.get(), "monospace", text_extra);
   const std::vector<Fallback> sans_extra = find_fallbacks(config.get(), "sans-serif", text_extra);
 
+  for (const auto* file : {&found.sans, &found.mono, &found.emoji})
+    if (*file) inputs.push_back((*file)->path);
+  if (with_cjk && found.cjk) inputs.push_back(found.cjk->path);
+  for (const auto* fallbacks : {&mono_extra, &sans_extra})
+    for (const Fallback& f : *fallbacks) inputs.push_back(f.file.path);
+
   std::vector<PendingEmoji> pending;
-  for (const Role& role : roles) {
-    ImFont* font = add_text_font(atlas, role.file, role.size, role.ranges);
-    if (role.editor && found.cjk) merge_font(atlas, *found.cjk, role.size, cjk.data());
+  for (const Role& role_file : roles) {
+    const RoleRequest& role = role_file.request;
+    ImFont* font = add_text_font(atlas, role_file.file, role.size, role.ranges);
+    if (role.editor && with_cjk && found.cjk) merge_font(atlas, *found.cjk, role.size, cjk.data());
     if (role.extra)
       for (const Fallback& f : role.monospace ? mono_extra : sans_extra)
         merge_font(atlas, f.file, role.size, f.ranges.data());
-    if (!emoji) continue;
+    if (!emoji || !role.emoji) continue;
     if (!emoji->colored()) {
       // A monochrome emoji font rasterises like any other font.
       static const ImWchar emoji_ranges[] = {0x2300, 0x27BF, 0x1F300, 0x1FAFF, 0};
@@ -285,9 +341,64 @@ void configure_fonts(ImGuiIO& io, const std::set<char32_t>& extra) {
     glyph->Colored = 1;
   }
   for (std::size_t i = 0; i < std::size(roles); ++i)
-    if (roles[i].monospace) fit_to_grid(*atlas.Fonts[static_cast<int>(i)]);
+    if (roles[i].request.monospace) fit_to_grid(*atlas.Fonts[static_cast<int>(i)]);
   for (ImFont* f : atlas.Fonts) f->BuildLookupTable();
-  io.FontDefault = atlas.Fonts.empty() ? nullptr : atlas.Fonts[0];
+  // The drawing needs only the RGBA texture and the glyph tables: the font
+  // files read into memory and the one-channel copy of the texture go.
+  atlas.ClearInputData();
+  IM_FREE(atlas.TexPixelsAlpha8);
+  atlas.TexPixelsAlpha8 = nullptr;
+  std::sort(inputs.begin(), inputs.end());
+  inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
+  return inputs;
+}
+
+}  // namespace
+
+const ImWchar* emoji_glyphs() {
+  static const auto list = [] {
+    std::array<ImWchar, std::size(kEmoji) + 1> a{};
+    std::copy(std::begin(kEmoji), std::end(kEmoji), a.begin());
+    return a;
+  }();
+  return list.data();
+}
+
+AtlasSource configure_fonts(ImGuiIO& io, const std::set<char32_t>& extra, const std::filesystem::path& cache_dir) {
+  const bool with_cjk = std::any_of(extra.begin(), extra.end(), is_cjk);
+  const std::string wanted = recipe(extra, with_cjk);
+  // Only the start-up atlas is kept: later ones depend on what this run
+  // happened to show.
+  const bool cacheable = !cache_dir.empty() && extra.empty();
+  const std::filesystem::path file = cache_dir / "fonts.atlas";
+  AtlasSource source = AtlasSource::built;
+  if (std::optional<font_cache::Atlas> cached = cacheable ? font_cache::read(file, wanted) : std::nullopt;
+      cached && restore_atlas(*io.Fonts, *cached)) {
+    source = AtlasSource::cache;
+  } else {
+    const std::vector<std::string> inputs = build_atlas(io, extra, with_cjk);
+    if (cacheable) {
+      font_cache::Atlas built = snapshot_atlas(*io.Fonts);
+      built.recipe = wanted;
+      built.inputs = font_cache::stamp_inputs(inputs);
+      if (const Status written = font_cache::write(file, built); !written)
+        std::fprintf(stderr, "Note: the fonts could not be kept for the next start (%s): %s\n", file.c_str(),
+                     written.error().message.c_str());
+    }
+  }
+#if defined(__GLIBC__)
+  // The scratch memory of the build (decoded emoji, the font lookup's
+  // tables, the rasteriser's buffers) or of reading the cache is free now:
+  // give it back rather than keep it for the rest of the run.
+  malloc_trim(0);
+#endif
+  io.FontDefault = io.Fonts->Fonts.empty() ? nullptr : io.Fonts->Fonts[0];
+  return source;
+}
+
+void release_font_pixels(ImGuiIO& io) {
+  // The atlas stays built (the toolkit checks its flag, not the pixels).
+  if (io.Fonts->TexID && io.Fonts->IsBuilt() && io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
 }
 
 void want_glyphs(std::string_view text, const ImFont* font) {

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <filesystem>
 #include <set>
 #include <string_view>
 
@@ -14,12 +15,25 @@ enum class FontRole {
   MonoSmall,  // line numbers
 };
 
+enum class AtlasSource { built, cache };
+
 // Installs the program's fonts into the current context's atlas: a
 // proportional UI font, a monospace font and the emoji our texts use, each
 // found through fontconfig, plus the `extra` characters that text on screen
-// has asked for, from whichever installed font has each. Falls back to the
-// toolkit's built-in font for a role whose font cannot be found.
-void configure_fonts(ImGuiIO& io, const std::set<char32_t>& extra = {});
+// has asked for, from whichever installed font has each (CJK text brings
+// the common ideographs along). Falls back to the toolkit's built-in font
+// for a role whose font cannot be found.
+//
+// The start-up atlas (no extra characters) is kept in `cache_dir` (none
+// when empty) and taken from there while the font files and fontconfig's
+// configuration are unchanged; a stale or damaged cache is built anew.
+AtlasSource configure_fonts(ImGuiIO& io, const std::set<char32_t>& extra = {},
+                            const std::filesystem::path& cache_dir = {});
+
+// Once the graphics backend holds the atlas's texture (it has given it an
+// id), the program's own copy of the pixels is dropped; configure_fonts
+// makes a new one for the next upload.
+void release_font_pixels(ImGuiIO& io);
 
 // Text about to be drawn in `font`: the characters the atlas lacks are
 // wished for in the GlyphWishes that io.UserData points to (if any), and

@@ -80,10 +80,11 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   io.UserData = &glyph_wishes;
   const bool built = io.Fonts->IsBuilt();
   if (glyph_wishes.take_fresh() || !built) {
-    ui::configure_fonts(io, glyph_wishes.all());
+    ui::configure_fonts(io, glyph_wishes.all(), settings.cache_directory);
     if (built && frame.reload_font_texture) frame.reload_font_texture();
   }
   if (frame.begin_backend_frame) frame.begin_backend_frame();
+  ui::release_font_pixels(io);
   ImGui::NewFrame();
   wake_on_disk_change(*this, ctx);
   // Generated code lands first, so that its write is not taken for a change
