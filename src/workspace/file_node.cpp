@@ -67,7 +67,7 @@ class Walker {
       if (real_dir || (type == DT_LNK && stat_is_directory(child))) {
         folder.children.push_back(FileNode::folder(name_text(entry.name), std::move(child)));
         auto& sub = std::get<FileNode::Folder>(folder.children.back().value);
-        if (real_dir) fill(sub, sub.path);
+        if (real_dir) fill(sub, fs::path(sub.path));
       } else {
         folder.children.push_back(FileNode::file(std::move(child)));
       }

@@ -10,24 +10,26 @@ namespace oak::workspace {
 
 // One node of a project tree: a leaf for anything that is not a directory
 // (links that do not lead to a directory included), or a folder that owns
-// its children in walk order.
+// its children in walk order. Paths are kept as their native text: a
+// std::filesystem::path may hold each of its components apart as well, which
+// costs a large tree several times its size.
 struct FileNode {
   struct File {
-    std::filesystem::path path;
+    std::string path;  // native
     bool operator==(const File&) const = default;
   };
   struct Folder {
     std::string name;  // shown on the header; invalid UTF-8 replaced by U+FFFD
     std::vector<FileNode> children;
-    std::filesystem::path path;
+    std::string path;  // native
     bool operator==(const Folder&) const = default;
   };
 
   std::variant<File, Folder> value;
 
-  static FileNode file(std::filesystem::path path) { return {File{std::move(path)}}; }
-  static FileNode folder(std::string name, std::filesystem::path path) {
-    return {Folder{std::move(name), {}, std::move(path)}};
+  static FileNode file(const std::filesystem::path& path) { return {File{path.native()}}; }
+  static FileNode folder(std::string name, const std::filesystem::path& path) {
+    return {Folder{std::move(name), {}, path.native()}};
   }
 
   bool is_file() const { return std::holds_alternative<File>(value); }
@@ -36,9 +38,10 @@ struct FileNode {
   const Folder* as_folder() const { return std::get_if<Folder>(&value); }
   Folder* as_folder() { return std::get_if<Folder>(&value); }
 
-  const std::filesystem::path& path() const {
+  const std::string& native_path() const {
     return is_file() ? std::get<File>(value).path : std::get<Folder>(value).path;
   }
+  std::filesystem::path path() const { return native_path(); }
 
   bool operator==(const FileNode&) const = default;
 };
