@@ -147,9 +147,12 @@ void draw_log_view(OutputViewState& view) {
       if (hi > start + line.size()) x1 += line_height * 0.5f;  // the line break is selected too
       dl->AddRectFilled(ImVec2(x0, at.y), ImVec2(x1, at.y + line_height), selected_colour);
     }
-    if (line.empty()) continue;
-    want_glyphs(line, ImGui::GetFont());
-    dl->AddText(ImGui::GetFont(), line_height, at, text_colour, line.data(), line.data() + line.size());
+    // A very long line is cut where it leaves the view on the right, so
+    // that a log of one huge line costs what shows of it.
+    const std::string_view shown = line.size() > 1024 ? line.substr(0, offset_at(line, clip.Max.x - at.x) + 4) : line;
+    if (shown.empty()) continue;
+    want_glyphs(shown, ImGui::GetFont());
+    dl->AddText(ImGui::GetFont(), line_height, at, text_colour, shown.data(), shown.data() + shown.size());
   }
 }
 
