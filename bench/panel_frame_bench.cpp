@@ -144,6 +144,7 @@ void BM_Frame_Tree(benchmark::State& state) {
   Window w(&root, state.range(1) != 0, {});
   for (auto _ : state) w.frame();
   state.counters["entries"] = static_cast<double>(count_entries(*w.app.tree_cache.trees({root})[0]));
+  state.counters["rows"] = static_cast<double>(w.app.tree_rows.rows().size());
 }
 BENCHMARK(BM_Frame_Tree)
     ->ArgNames({"entries", "expanded"})
