@@ -54,7 +54,7 @@ void take_in(benchmark::State& state, bool openai) {
   std::size_t body_bytes = 0;
   for (const auto& piece : pieces) body_bytes += piece.size();
   for (auto _ : state) {
-    oak::SharedCell<std::string> output;
+    oak::LogCell output;
     oak::AnswerLog log(output, nullptr);
     std::string answer;
     const oak::AnswerSink sink{.on_streaming = {}, .on_text = [&](std::string_view text) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/glyph_wishes.hpp"
+#include "app/output_view.hpp"
 #include "app/gui_context.hpp"
 #include "build/problems.hpp"
 #include "codegen/codegen_state.hpp"
@@ -19,10 +20,12 @@
 #include "editor/go_to_line.hpp"
 #include "platform/trash.hpp"
 #include "settings/settings.hpp"
+#include "util/log_cell.hpp"
 #include "util/shared_cell.hpp"
 #include "workspace/hot_exit.hpp"
 #include "workspace/open_file_watch.hpp"
 #include "workspace/tree_cache.hpp"
+#include "workspace/tree_rows_list.hpp"
 
 namespace oak {
 
@@ -83,16 +86,6 @@ struct FileOpState {
   bool pending() const { return target.has_value() && op.has_value(); }
 };
 
-// What the output view remembers between frames: the text it last laid
-// out, so the log is measured only when it changes.
-struct OutputViewState {
-  std::string shown_text;
-  std::vector<std::size_t> line_starts;  // of the text as drawn
-  bool measured = false;
-  float text_width = 0;
-  float text_height = 0;
-};
-
 // The in-window folder chooser, used where the platform has no picker.
 struct FolderBrowserState {
   bool open = false;
@@ -111,7 +104,7 @@ class MyApp {
 
   // --- Owning fields, in declaration order -------------------------------
   std::string prompt;
-  SharedCell<std::string> output;
+  LogCell output;
   SharedCell<bool> busy{false};
   asio::thread_pool runtime;
   SharedCell<std::string> status{std::string("Idle")};
@@ -187,6 +180,8 @@ class MyApp {
   // The open folders' trees, reread when the disk changes rather than on
   // every frame; the tree view calls invalidate() after its own changes.
   workspace::TreeCache tree_cache;
+  // The rows of the trees that the project panel shows.
+  workspace::TreeRowList tree_rows;
   // The GUI context whose frames the tree cache and the file watch ask for
   // when the disk changes.
   std::weak_ptr<GuiContext> disk_waker;

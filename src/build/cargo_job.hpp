@@ -8,6 +8,7 @@
 #include "app/gui_context.hpp"
 #include "build/build_result.hpp"
 #include "platform/process.hpp"
+#include "util/log_cell.hpp"
 #include "util/shared_cell.hpp"
 
 namespace oak::build {
@@ -25,7 +26,7 @@ struct CargoJob {
 // Everything the detached worker owns.
 struct CargoWork {
   std::filesystem::path path;
-  SharedCell<std::string> output;
+  LogCell output;
   SharedCell<bool> busy;
   GuiContextHandle ctx;
   std::shared_ptr<CargoJob> job;

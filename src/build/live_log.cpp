@@ -19,7 +19,7 @@ std::size_t complete_utf8_prefix(std::string_view bytes) {
   return size;
 }
 
-LiveLog::LiveLog(SharedCell<std::string> output, GuiContextHandle ctx, std::string heading,
+LiveLog::LiveLog(LogCell output, GuiContextHandle ctx, std::string heading,
                  std::chrono::milliseconds interval)
     : output_(std::move(output)),
       ctx_(std::move(ctx)),
@@ -57,7 +57,7 @@ std::string LiveLog::text() const {
 
 void LiveLog::publish() {
   const std::string_view delta = std::string_view(text_).substr(published_);
-  output_.with([&](std::string& log) { log.append(delta); });
+  output_.append(delta);
   published_ = text_.size();
   last_publish_ = std::chrono::steady_clock::now();
   if (ctx_) ctx_->request_repaint();

@@ -8,7 +8,7 @@
 
 #include "app/gui_context.hpp"
 #include "platform/process.hpp"
-#include "util/shared_cell.hpp"
+#include "util/log_cell.hpp"
 
 namespace oak::build {
 
@@ -19,7 +19,7 @@ namespace oak::build {
 // being kept until it is complete.
 class LiveLog {
  public:
-  LiveLog(SharedCell<std::string> output, GuiContextHandle ctx, std::string heading,
+  LiveLog(LogCell output, GuiContextHandle ctx, std::string heading,
           std::chrono::milliseconds interval = std::chrono::milliseconds(50));
 
   void add(OutputStream stream, std::string_view bytes);
@@ -32,7 +32,7 @@ class LiveLog {
  private:
   void publish();
 
-  SharedCell<std::string> output_;
+  LogCell output_;
   GuiContextHandle ctx_;
   std::chrono::milliseconds interval_;
   std::string text_;

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/gui_context.hpp"
-#include "util/shared_cell.hpp"
+#include "util/log_cell.hpp"
 
 namespace oak {
 
@@ -13,20 +13,20 @@ namespace oak {
 // proportion to its size. Every piece asks for a frame.
 class AnswerLog {
  public:
-  AnswerLog(SharedCell<std::string> output, GuiContextHandle ctx) : output_(std::move(output)), ctx_(std::move(ctx)) {}
+  AnswerLog(LogCell output, GuiContextHandle ctx) : output_(std::move(output)), ctx_(std::move(ctx)) {}
 
   void add(std::string_view text) {
     if (!started_) {
       output_.set(std::string(text));
       started_ = true;
     } else if (!text.empty()) {
-      output_.with([&](std::string& log) { log.append(text); });
+      output_.append(text);
     }
     if (ctx_) ctx_->request_repaint();
   }
 
  private:
-  SharedCell<std::string> output_;
+  LogCell output_;
   GuiContextHandle ctx_;
   bool started_ = false;
 };

@@ -9,6 +9,7 @@
 #include "codegen/codegen_state.hpp"
 #include "codegen/generation.hpp"
 #include "codegen/model_backend.hpp"
+#include "util/log_cell.hpp"
 #include "util/shared_cell.hpp"
 
 namespace oak {
@@ -28,7 +29,7 @@ struct RequestTask {
   std::filesystem::path history_root;
 
   SharedCell<std::string> status;
-  SharedCell<std::string> output;
+  LogCell output;
   SharedCell<bool> busy;
   SharedCell<Conversations> conversations;
   SharedCell<std::vector<LandedCode>> landed;

@@ -30,7 +30,7 @@ BoardScriptRun stop_board_script(const std::filesystem::path& stop_script) {
   return report(run_process(spec), "Stop Script Output", "❌ Failed to run stop script: ");
 }
 
-void click_board_button(bool& board_running, const SharedCell<std::string>& output, const Settings& settings,
+void click_board_button(bool& board_running, const LogCell& output, const Settings& settings,
                         std::chrono::milliseconds settle) {
   const BoardScriptRun run =
       board_running ? stop_board_script(settings.stop_script_path) : start_board_script(settings.start_script_path, settle);

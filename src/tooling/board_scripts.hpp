@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "settings/settings.hpp"
+#include "util/log_cell.hpp"
 #include "util/shared_cell.hpp"
 
 namespace oak::tooling {
@@ -29,7 +30,7 @@ BoardScriptRun stop_board_script(const std::filesystem::path& stop_script);
 
 // A click on the button: runs the script the state calls for, replaces the
 // output log, and moves the state on only if the script could be started.
-void click_board_button(bool& board_running, const SharedCell<std::string>& output, const Settings& settings,
+void click_board_button(bool& board_running, const LogCell& output, const Settings& settings,
                         std::chrono::milliseconds settle = std::chrono::seconds(1));
 
 }  // namespace oak::tooling

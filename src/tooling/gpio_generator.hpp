@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/gui_context.hpp"
+#include "util/log_cell.hpp"
 #include "util/shared_cell.hpp"
 
 namespace oak {
@@ -19,7 +20,7 @@ struct GpioJob {
   std::filesystem::path base_folder;
   std::filesystem::path project_path;
   std::string template_url;
-  SharedCell<std::string> output;
+  LogCell output;
   SharedCell<std::string> status;
   SharedCell<std::vector<std::filesystem::path>> open_folders;
   GuiContextHandle ctx;

@@ -66,8 +66,8 @@ class Walker {
       const bool real_dir = type == DT_DIR;
       if (real_dir || (type == DT_LNK && stat_is_directory(child))) {
         folder.children.push_back(FileNode::folder(name_text(entry.name), std::move(child)));
-        auto& sub = std::get<FileNode::Folder>(folder.children.back().value);
-        if (real_dir) fill(sub, sub.path);
+        FileNode& sub = folder.children.back();
+        if (real_dir) fill(*sub.as_folder(), sub.path());
       } else {
         folder.children.push_back(FileNode::file(std::move(child)));
       }
@@ -113,7 +113,7 @@ std::string root_name(const fs::path& root) {
 
 TreeScan scan_tree(const fs::path& root, const std::atomic<bool>* stop) {
   TreeScan scan{FileNode::folder(root_name(root), root), {}};
-  if (stat_is_directory(root)) Walker(scan, stop).fill(std::get<FileNode::Folder>(scan.tree.value), root);
+  if (stat_is_directory(root)) Walker(scan, stop).fill(*scan.tree.as_folder(), root);
   return scan;
 }
 

@@ -2,45 +2,59 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace oak::workspace {
 
 // One node of a project tree: a leaf for anything that is not a directory
 // (links that do not lead to a directory included), or a folder that owns
-// its children in walk order.
-struct FileNode {
-  struct File {
-    std::filesystem::path path;
-    bool operator==(const File&) const = default;
-  };
+// its children in walk order. Files are most of a tree, so a node is its
+// native path and a pointer to what only a folder has: a
+// std::filesystem::path may hold each of its components apart as well, and
+// folder fields in every node would double a file's size.
+class FileNode {
+ public:
   struct Folder {
     std::string name;  // shown on the header; invalid UTF-8 replaced by U+FFFD
     std::vector<FileNode> children;
-    std::filesystem::path path;
     bool operator==(const Folder&) const = default;
   };
 
-  std::variant<File, Folder> value;
-
-  static FileNode file(std::filesystem::path path) { return {File{std::move(path)}}; }
-  static FileNode folder(std::string name, std::filesystem::path path) {
-    return {Folder{std::move(name), {}, std::move(path)}};
+  static FileNode file(const std::filesystem::path& path) { return FileNode(path.native(), nullptr); }
+  static FileNode folder(std::string name, const std::filesystem::path& path) {
+    return FileNode(path.native(), std::make_unique<Folder>(Folder{std::move(name), {}}));
   }
 
-  bool is_file() const { return std::holds_alternative<File>(value); }
-  bool is_folder() const { return std::holds_alternative<Folder>(value); }
-  const File* as_file() const { return std::get_if<File>(&value); }
-  const Folder* as_folder() const { return std::get_if<Folder>(&value); }
-  Folder* as_folder() { return std::get_if<Folder>(&value); }
+  FileNode(const FileNode& other)
+      : path_(other.path_), folder_(other.folder_ ? std::make_unique<Folder>(*other.folder_) : nullptr) {}
+  FileNode(FileNode&&) noexcept = default;
+  FileNode& operator=(const FileNode& other) {
+    if (this != &other) *this = FileNode(other);
+    return *this;
+  }
+  FileNode& operator=(FileNode&&) noexcept = default;
+  ~FileNode() = default;
 
-  const std::filesystem::path& path() const {
-    return is_file() ? std::get<File>(value).path : std::get<Folder>(value).path;
+  bool is_file() const { return !folder_; }
+  bool is_folder() const { return folder_ != nullptr; }
+  const Folder* as_folder() const { return folder_.get(); }
+  Folder* as_folder() { return folder_.get(); }
+
+  const std::string& native_path() const { return path_; }
+  std::filesystem::path path() const { return path_; }
+
+  bool operator==(const FileNode& other) const {
+    if (path_ != other.path_ || is_folder() != other.is_folder()) return false;
+    return !folder_ || *folder_ == *other.folder_;
   }
 
-  bool operator==(const FileNode&) const = default;
+ private:
+  FileNode(std::string path, std::unique_ptr<Folder> folder) : path_(std::move(path)), folder_(std::move(folder)) {}
+
+  std::string path_;
+  std::unique_ptr<Folder> folder_;
 };
 
 // The name of a tree's root: its final component as text, or the whole path

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/my_app.hpp"
+#include "workspace/labels.hpp"
 #include "support/gui/harness.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait.hpp"
@@ -112,6 +113,44 @@ TEST_F(ProjectPanel, HeadersStartClosedAndOpenOnClick) {
   EXPECT_TRUE(h.exists("📝 main.rs")) << "an open header stays open across frames";
   // The subfolder's body is indented below its header.
   EXPECT_GT(h.find("📝 main.rs")->rect.Min.x, h.find("src")->rect.Min.x);
+}
+
+TEST_F(ProjectPanel, ATreeLongerThanThePanelScrollsToRowsThatOpenTheirOwnFiles) {
+  for (int i = 0; i < 300; ++i) write_file(root / "many" / ("file_" + std::to_string(i) + ".txt"), std::to_string(i));
+  expand("proj");
+  ASSERT_TRUE(wait_until([&] {
+    h.frame();
+    return h.exists("many");
+  }));
+  expand("many");
+  ImGuiWindow* tree = ImGui::FindWindowByName("file_tree");
+  ASSERT_NE(tree, nullptr);
+  ASSERT_GT(tree->ScrollMax.y, 0.0f) << "the rows overflow the panel";
+  // The wheel over the panel, as far down as it goes.
+  h.move_mouse(tree->InnerRect.GetCenter());
+  ImGui::GetIO().MouseWheel = -1000.0f;
+  h.frames(2);
+  // The last rows in walk order are drawn in order, one row apart, and a
+  // click on one opens its own file.
+  const auto& rows = app.tree_rows.rows();
+  ASSERT_GT(rows.size(), 300u);
+  std::vector<float> tops;
+  for (std::size_t i = rows.size() - 5; i < rows.size(); ++i) {
+    const auto& node = *rows[i].node;
+    const std::string label = node.is_folder() ? node.as_folder()->name : workspace::file_label(node.path());
+    const SeenItem item = row_item(label.c_str());
+    EXPECT_LE(item.rect.Max.y, tree->InnerRect.Max.y) << label << " is in view";
+    tops.push_back(item.rect.Min.y);
+  }
+  ASSERT_GT(tops[1], tops[0]);
+  for (std::size_t i = 2; i < tops.size(); ++i) EXPECT_FLOAT_EQ(tops[i] - tops[i - 1], tops[1] - tops[0]) << i;
+  // The walk puts "many" anywhere among its siblings: open the last file row.
+  auto file_row = rows.rbegin();
+  while (file_row->node->is_folder()) ++file_row;
+  const fs::path last = file_row->node->path();
+  click_row(workspace::file_label(last).c_str());
+  ASSERT_EQ(app.open_tabs.size(), 1u);
+  EXPECT_EQ(app.open_tabs[0].path, last);
 }
 
 TEST_F(ProjectPanel, ClickingAFileTwiceGivesOneSelectedTabThatKeepsItsEdits) {

@@ -67,7 +67,7 @@ class PromptBar : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     do {
       h->frame();
-      if (shown.empty() || shown.back() != app->output_view.shown_text) shown.push_back(app->output_view.shown_text);
+      if (shown.empty() || shown.back() != app->output_view.lines.text()) shown.push_back(app->output_view.lines.text());
       if (std::chrono::steady_clock::now() > deadline) {
         ADD_FAILURE() << "the request did not end; status: " << app->status.get();
         break;
@@ -75,7 +75,7 @@ class PromptBar : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (app->busy.get());
     h->frames(2);
-    shown.push_back(app->output_view.shown_text);
+    shown.push_back(app->output_view.lines.text());
     return shown;
   }
 

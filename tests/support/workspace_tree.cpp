@@ -7,7 +7,7 @@ namespace {
 void dump(const workspace::FileNode& node, int depth, std::string& out) {
   out.append(static_cast<std::size_t>(depth) * 2, ' ');
   if (const auto* folder = node.as_folder()) {
-    out += folder->name + "/ " + folder->path.string() + "\n";
+    out += folder->name + "/ " + node.native_path() + "\n";
     for (const auto& child : folder->children) dump(child, depth + 1, out);
   } else {
     out += node.path().string() + "\n";

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "app/my_app.hpp"
 #include "app/ui/fonts.hpp"
+#include "app/ui/log_view.hpp"
 #include "app/ui/panels.hpp"
 #include "build/ui/log_links.hpp"
 #include "build/ui/problems_view.hpp"
@@ -26,36 +26,15 @@ void draw_output_panel(MyApp& app, const GuiContextHandle& ctx) {
     ImGui::BeginChild("log_side", ImVec2(log_width, 0.0f));
   }
 
-  std::string log = app.output.get();
   OutputViewState& view = app.output_view;
-  const bool changed = !view.measured || log != view.shown_text;
-  if (changed) view.shown_text = log;
-  // A lone CR is the only line break the model server's stream can carry;
-  // the toolkit would draw nothing for it.
-  for (std::size_t i = 0; i < log.size(); ++i)
-    if (log[i] == '\r' && (i + 1 == log.size() || log[i + 1] != '\n')) log[i] = '\n';
+  const bool changed = take_in(view, app.output);
 
   ImGui::BeginChild("terminal_output_scroll", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
   ImGui::PushFont(font(FontRole::Mono));
-  if (changed) {
-    view.line_starts.assign(1, 0);
-    for (std::size_t i = 0; i < log.size(); ++i)
-      if (log[i] == '\n') view.line_starts.push_back(i + 1);
-    want_glyphs(log, font(FontRole::Mono));
-    const ImVec2 text = ImGui::CalcTextSize(log.data(), log.data() + log.size());
-    view.text_width = text.x;
-    view.text_height = text.y;
-    view.measured = true;
-  }
+  draw_log_view(view);
   const ImVec2 pad = ImGui::GetStyle().FramePadding;
-  const ImVec2 avail = ImGui::GetContentRegionAvail();
-  const ImVec2 size(std::max(avail.x, view.text_width + pad.x * 2 + 8),
-                    std::max(avail.y, view.text_height + pad.y * 2 + ImGui::GetTextLineHeight()));
-  // The view works on a copy: selecting and copying work, edits never reach the log.
-  ImGui::InputTextMultiline("##output", log.data(), log.size() + 1, size,
-                            ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_AllowTabInput);
   const ImVec2 text_origin(ImGui::GetItemRectMin().x + pad.x, ImGui::GetItemRectMin().y + pad.y);
-  log_links(app, log, view.line_starts, text_origin, ImGui::GetFontSize());
+  log_links(app, view.lines.text(), view.lines.starts(), text_origin, ImGui::GetFontSize());
   ImGui::PopFont();
   if (changed && app.auto_scroll) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();

@@ -4,9 +4,11 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/my_app.hpp"
@@ -17,6 +19,7 @@
 #include "workspace/labels.hpp"
 #include "workspace/open_file.hpp"
 #include "workspace/path_parts.hpp"
+#include "workspace/tree_rows_list.hpp"
 #include "workspace/ui/tree_rows.hpp"
 
 namespace oak {
@@ -68,28 +71,41 @@ void context_menu(MyApp& app, MenuKind kind, const fs::path& entry, ImGuiID scop
   ImGui::EndPopup();
 }
 
-void draw_node(MyApp& app, const FileNode& node, ImGuiID menu_scope) {
-  if (const FileNode::File* file = node.as_file()) {
-    if (workspace::ui::literal_button(workspace::file_label(file->path))) {
+// One row; for a folder, whether it is open after this frame's input. With
+// `push`, an open folder's header begins its indented body (end it with
+// ImGui::TreePop()).
+bool draw_row(MyApp& app, const FileNode& node, MenuKind folder_kind, ImGuiID menu_scope, bool push) {
+  const fs::path path = node.path();
+  if (node.is_file()) {
+    if (workspace::ui::literal_button(workspace::file_label(path))) {
       const Status opened =
-          workspace::open_file_in_tabs(app.open_tabs, app.active_tab, file->path, app.settings.max_open_bytes);
+          workspace::open_file_in_tabs(app.open_tabs, app.active_tab, path, app.settings.max_open_bytes);
       if (!opened)
-        app.status.set("❌ Cannot open " + path_display(file->path.filename()) + ": " + opened.error().message);
+        app.status.set("❌ Cannot open " + path_display(path.filename()) + ": " + opened.error().message);
     }
-    context_menu(app, MenuKind::File, file->path, menu_scope);
-    return;
+    context_menu(app, MenuKind::File, path, menu_scope);
+    return false;
   }
   const FileNode::Folder& folder = *node.as_folder();
-  const bool open = workspace::ui::literal_header(folder.name);
-  context_menu(app, MenuKind::Folder, folder.path, menu_scope);
-  if (!open) return;
-  for (const FileNode& child : folder.children) draw_node(app, child, menu_scope);
+  const bool open =
+      workspace::ui::literal_header(folder.name, push ? ImGuiTreeNodeFlags_None : ImGuiTreeNodeFlags_NoTreePushOnOpen);
+  context_menu(app, folder_kind, path, menu_scope);
+  return open;
+}
+
+void draw_subtree(MyApp& app, const FileNode& node, ImGuiID menu_scope) {
+  if (!draw_row(app, node, MenuKind::Folder, menu_scope, true) || !node.is_folder()) return;
+  for (const FileNode& child : node.as_folder()->children) draw_subtree(app, child, menu_scope);
   ImGui::TreePop();
+}
+
+std::uint32_t label_id(std::string_view label, std::uint32_t scope) {
+  return ImHashStr(label.data(), label.size(), scope);
 }
 
 }  // namespace
 
-void MyApp::render_tree(const FileNode& node) { draw_node(*this, node, ImGui::GetID("##tree_menus")); }
+void MyApp::render_tree(const FileNode& node) { draw_subtree(*this, node, ImGui::GetID("##tree_menus")); }
 
 namespace ui {
 
@@ -98,18 +114,49 @@ void render_project_panel(MyApp& app) {
   std::vector<fs::path> roots = app.open_folders.get();
   if (roots.empty()) roots.emplace_back("Rust_Project");
 
-  const auto trees = app.tree_cache.trees(roots);
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  ImGuiStorage* storage = window->DC.StateStorage;
+  const auto is_open = [storage](std::uint32_t id) { return storage->GetInt(id, 0) != 0; };
+  workspace::TreeRowList& list = app.tree_rows;
+  list.show(app.tree_cache.trees(roots), window->IDStack.back(), &label_id, is_open);
+
   const ImGuiID menus = ImGui::GetID("##tree_menus");
-  for (std::size_t i = 0; i < trees.size(); ++i) {
-    const FileNode::Folder& root = *trees[i]->as_folder();
+  const float indent = ImGui::GetStyle().IndentSpacing;
+  bool rebuilt = false;
+  // Rows stand where the headers of their folders would have put them, each
+  // in its folder's id scope, so labels, ids and open states are those of a
+  // tree drawn whole.
+  const auto draw = [&](std::size_t i) {
+    const workspace::TreeRow row = list.rows()[i];  // a copy: a rebuild below replaces the list
+    const float shift = static_cast<float>(row.depth) * indent;
+    if (row.depth > 0) ImGui::Indent(shift);
+    ImGui::PushOverrideID(row.scope);
     // Roots of equal names share a header state; their menus stay apart.
-    const ImGuiID root_scope = ImHashData(&i, sizeof i, menus);
-    const bool open = workspace::ui::literal_header(root.name);
-    context_menu(app, MenuKind::Root, root.path, root_scope);
-    if (!open) continue;
-    for (const FileNode& child : root.children) draw_node(app, child, root_scope);
-    ImGui::TreePop();
-  }
+    const std::size_t root = row.root;
+    const ImGuiID menu_scope = ImHashData(&root, sizeof root, menus);
+    const bool open = draw_row(app, *row.node, row.depth == 0 ? MenuKind::Root : MenuKind::Folder, menu_scope, false);
+    ImGui::PopID();
+    if (row.depth > 0) ImGui::Unindent(shift);
+    if (row.node->is_folder() && open != row.open) {
+      list.rebuild(&label_id, is_open);
+      rebuilt = true;
+    }
+  };
+
+  const std::size_t count = list.rows().size();
+  std::size_t next = 0;
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(count), ImGui::GetFrameHeightWithSpacing());
+  while (clipper.Step())
+    for (auto i = static_cast<std::size_t>(clipper.DisplayStart);
+         i < static_cast<std::size_t>(clipper.DisplayEnd) && i < list.rows().size(); ++i) {
+      draw(i);
+      next = i + 1;
+    }
+  clipper.End();
+  // A folder opened near the end of the list: its new rows show in this frame.
+  if (rebuilt && next == count)
+    while (next < list.rows().size() && window->DC.CursorPos.y < window->ClipRect.Max.y) draw(next++);
 }
 
 }  // namespace ui

@@ -34,14 +34,14 @@ bool literal_button(const std::string& text) {
   return pressed;
 }
 
-bool literal_header(const std::string& text) {
+bool literal_header(const std::string& text, ImGuiTreeNodeFlags extra) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return false;
   const char* begin = text.data();
   const char* end = begin + text.size();
   oak::ui::want_glyphs(text, ImGui::GetFont());
   return ImGui::TreeNodeBehavior(window->GetID(begin, end),
-                                 ImGuiTreeNodeFlags_Framed | ImGuiTreeNodeFlags_NoAutoOpenOnLog, begin, end);
+                                 ImGuiTreeNodeFlags_Framed | ImGuiTreeNodeFlags_NoAutoOpenOnLog | extra, begin, end);
 }
 
 bool begin_item_menu(ImGuiID menu_id) {

@@ -188,9 +188,11 @@ void GuiHarness::click(std::string_view label, int button) {
 }
 
 void GuiHarness::double_click(std::string_view label) {
-  auto item = find(label);
-  if (!item) return;
-  move_mouse(item->rect.GetCenter());
+  if (auto item = find(label)) double_click_at(item->rect.GetCenter());
+}
+
+void GuiHarness::double_click_at(ImVec2 pos) {
+  move_mouse(pos);
   ImGuiIO& io = ImGui::GetIO();
   for (int i = 0; i < 2; ++i) {
     io.MouseDown[0] = true;

@@ -59,6 +59,7 @@ class GuiHarness {
   void click(std::string_view label, int button = 0);
   void right_click(std::string_view label) { click(label, 1); }
   void double_click(std::string_view label);
+  void double_click_at(ImVec2 pos);
   void click_at(ImVec2 pos, int button = 0);
   void move_mouse(ImVec2 pos);
   void hover(std::string_view label);

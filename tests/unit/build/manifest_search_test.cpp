@@ -151,7 +151,7 @@ TEST(LiveLogTest, KeepsSequencesSplitBetweenPiecesWhole) {
   EXPECT_EQ(complete_utf8_prefix("\xF0\x9F\x98"), 0u);
   EXPECT_EQ(complete_utf8_prefix("a\x80"), 2u);  // stray continuation: decoded as invalid
 
-  SharedCell<std::string> output(std::string("head"));
+  LogCell output(std::string("head"));
   auto ctx = std::make_shared<GuiContext>();
   LiveLog live(output, ctx, "head", std::chrono::milliseconds(0));
   live.add(OutputStream::Out, "price: \xE2\x82");
@@ -164,7 +164,7 @@ TEST(LiveLogTest, KeepsSequencesSplitBetweenPiecesWhole) {
 }
 
 TEST(LiveLogTest, ThrottledPiecesArePublishedOnTick) {
-  SharedCell<std::string> output(std::string("head"));
+  LogCell output(std::string("head"));
   LiveLog live(output, nullptr, "head", std::chrono::hours(1));
   live.add(OutputStream::Out, "first\n");  // the first piece goes out at once
   live.add(OutputStream::Out, "second\n");

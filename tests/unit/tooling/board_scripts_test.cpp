@@ -45,7 +45,7 @@ class BoardScriptsTest : public ::testing::Test {
   testing::ScopedEnv terminal_{"TERMINAL", std::nullopt};
   Settings settings_;
   bool running_ = false;
-  SharedCell<std::string> output_{std::string("earlier text")};
+  LogCell output_{std::string("earlier text")};
 };
 
 #ifdef __APPLE__

@@ -56,7 +56,7 @@ class GpioGenerator : public ::testing::Test {
   TempDir dir;
   fs::path bin = dir / "bin";
   fs::path base = dir / "projects";
-  SharedCell<std::string> output{std::string("old log")};
+  LogCell output{std::string("old log")};
   SharedCell<std::string> status{std::string("Idle")};
   SharedCell<Folders> folders{Folders{base}};
   GuiContextHandle ctx = std::make_shared<GuiContext>();
