@@ -143,13 +143,15 @@ void BM_LongestFrame_100kLineFile(benchmark::State& state) {
       app.update(gui, frame);
       return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     };
+    (void)gui->take_repaint_request();
     const auto t0 = Clock::now();
     if (!oak::workspace::open_file_in_tabs(app.open_tabs, app.active_tab, file, 32u << 20))
       state.SkipWithError("the file did not open");
     double longest = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() + timed();
     oak::editor::TabEditor* ed = &app.editors.for_tab(app.open_tabs.at(0));
     int n = 1;
-    for (; ed->layouter && !ed->layouter->complete() && n < 10'000; ++n) longest = std::max(longest, timed());
+    // The window draws on while the editor asks for frames (colouring in slices).
+    for (; gui->take_repaint_request() && n < 10'000; ++n) longest = std::max(longest, timed());
     open_ms = std::max(open_ms, longest);
     frames = n;
     longest = 0;

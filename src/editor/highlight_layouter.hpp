@@ -40,6 +40,8 @@ class HighlightLayouter {
   // goes on with the next call.
   const std::vector<Line>& layout(std::string_view text, std::optional<std::uint64_t> version = {},
                                   std::optional<std::chrono::nanoseconds> budget = {});
+  // The lines as the last layout() left them.
+  const std::vector<Line>& lines() const { return cache_.lines(); }
   // Whether every line is coloured; if not, a later layout() goes on.
   bool complete() const { return cache_.complete(); }
 

@@ -1,9 +1,11 @@
 // The code editor driven through the real frame: mouse, keys, clipboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/my_app.hpp"
+#include "editor/tab_editor.hpp"
 #include "support/gui/editor_driver.hpp"
 #include "support/gui/harness.hpp"
 #include "util/text.hpp"
@@ -51,6 +53,25 @@ TEST_F(EditorWidget, CaretBlinkWakesTheWindowOnlyForItsChanges) {
   h.press(ImGuiKey_Escape);
   h.click_at(ImVec2(5, 400));
   EXPECT_LE(h.frames_on_demand(6.0), 1);
+}
+
+// A file over a megabyte is coloured from the frame after it opens, in
+// slices, and the window is asked for frames until all of it is done.
+TEST_F(EditorWidget, LargeFileIsColouredInSlicesWhileTheWindowKeepsDrawing) {
+  std::string big;
+  while (big.size() < (1u << 20) + 4096) big += "fn f() { let x = \"s\"; } // note\n";
+  app.open_tabs.push_back({"/project/src/main.rs", big});
+  app.active_tab = 0;
+  (void)h.gui()->take_repaint_request();
+  h.frame();
+  const editor::TabEditor* ed = app.editors.find(app.open_tabs[0]);
+  ASSERT_NE(ed, nullptr);
+  ASSERT_TRUE(ed->layouter);
+  EXPECT_TRUE(ed->layouter->lines().empty()) << "colouring began in the frame that took the text in";
+  EXPECT_GT(h.frames_on_demand(600.0), 2);
+  EXPECT_TRUE(ed->layouter->complete());
+  EXPECT_EQ(ed->layouter->lines().size(), static_cast<std::size_t>(std::count(big.begin(), big.end(), '\n')));
+  EXPECT_FALSE(ed->layouter->lines().back().spans.empty()) << "the last line was never coloured";
 }
 
 TEST_F(EditorWidget, TabIndentsAndKeepsTheKeyboard) {

@@ -18,6 +18,7 @@ namespace {
 
 constexpr float kCaretWidth = 1.5f;
 constexpr BlinkRhythm kCaretBlink{1.2, 0.8};
+constexpr std::size_t kColourNextFrameBytes = 1u << 20;
 
 // Width in bytes of the longest line: an upper bound of its cells for all
 // but tab-indented lines, enough to size the scrollable area.
@@ -61,7 +62,9 @@ float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec
   [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();
   ImGuiIO& io = ImGui::GetIO();
   EditorModel& model = editor.model;
-  model.bind(text);
+  // A large text taken in whole (a file just opened, a reload) has cost this
+  // frame enough: its colouring starts with the next one.
+  const bool defer_colouring = model.bind(text) && text.size() > kColourNextFrameBytes;
 
   LaidOutText lt = highlight_layouter(nullptr, {}, std::nullopt, look.text);
   const ImGuiID id = window->GetID(label);
@@ -131,8 +134,8 @@ float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec
   IMGUI_TEST_ENGINE_ITEM_INFO(id, label, 0);
 
   // --- Drawing: only the lines inside the visible part --------------------
-  lt = highlight_layouter(editor.layouter.get(), text, model.version(), look.text);
-  if (editor.layouter && !editor.layouter->complete() && ctx) ctx->request_repaint();
+  lt = highlight_layouter(defer_colouring ? nullptr : editor.layouter.get(), text, model.version(), look.text);
+  if (editor.layouter && (defer_colouring || !editor.layouter->complete()) && ctx) ctx->request_repaint();
   if (shown) {
     ImDrawList& dl = *window->DrawList;
     dl.AddRectFilled(ImMax(bb.Min, visible.Min), ImMin(bb.Max, visible.Max), look.background);
