@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "x11_windows.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -90,22 +92,7 @@ int first_pixels(Display* d, const DamageEvents& damage, const char* pid_file, c
   return 1;
 }
 
-Window find_window(Display* d, Window w, const char* name) {
-  char* window_name = nullptr;
-  if (XFetchName(d, w, &window_name) && window_name) {
-    const bool match = std::strcmp(window_name, name) == 0;
-    XFree(window_name);
-    if (match) return w;
-  }
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned int n = 0;
-  Window found = 0;
-  if (XQueryTree(d, w, &root, &parent, &children, &n)) {
-    for (unsigned int i = 0; i < n && !found; ++i) found = find_window(d, children[i], name);
-    if (children) XFree(children);
-  }
-  return found;
-}
+using x11::find_window;
 
 // Drops damage events until the window has been still for `quiet`.
 void settle(Display* d, const DamageEvents& damage, std::chrono::milliseconds quiet) {

@@ -16,24 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "x11_windows.hpp"
+
 namespace {
 
-Window find_window(Display* d, Window w, const char* name) {
-  char* window_name = nullptr;
-  if (XFetchName(d, w, &window_name) && window_name) {
-    const bool match = std::strcmp(window_name, name) == 0;
-    XFree(window_name);
-    if (match) return w;
-  }
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned int n = 0;
-  Window found = 0;
-  if (XQueryTree(d, w, &root, &parent, &children, &n)) {
-    for (unsigned int i = 0; i < n && !found; ++i) found = find_window(d, children[i], name);
-    if (children) XFree(children);
-  }
-  return found;
-}
+using x11::find_window;
 
 Window wait_window(Display* d, const char* name, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
