@@ -2,8 +2,9 @@
 PRESET ?= default
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 ARGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all setup configure build run test bench fuzz clean
 
 all: build
 
@@ -25,5 +26,9 @@ test: build
 bench: build
 	@bash scripts/bench.sh
 
+# Each libFuzzer target of fuzz/ for FUZZ_SECONDS; fails on a crash, leak or time-out.
+fuzz: setup
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh
+
 clean:
-	@rm -rf build build-debug
+	@rm -rf build build-debug build-fuzz
