@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(code == oak::trim_unicode_whitespace(answer));
   // A fenced block of Rust gives back exactly its trimmed content.
   const std::string fenced = "```rust\n" + code + "\n```";
-  if (code.find("```") == std::string::npos && code.find('`') != code.size() - 1)
+  if (code.find("```") == std::string::npos)
     FUZZ_REQUIRE(oak::extract_code_block(fenced) == code);
   return 0;
 }

@@ -9,7 +9,7 @@ seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD_DIR:-$here/build-fuzz}
 jobs=${JOBS:-1}
 
-cmake --preset fuzz -S "$here" -B "$build" >/dev/null || exit 1
+cd "$here" && cmake --preset fuzz -B "$build" >/dev/null || exit 1
 
 targets=()
 for source in "$here"/fuzz/*.cpp; do
