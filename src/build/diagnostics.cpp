@@ -103,7 +103,8 @@ int end_column_from_marker(std::string_view source, std::string_view marker, std
     const std::string_view cluster = code.substr(i, next - i);
     cells += static_cast<std::size_t>(editor::cluster_cells(cluster));
     i = next;
-    return code_points(cluster);
+    // A byte that is not UTF-8 shows as one U+FFFD, so it is one character too.
+    return std::max(1, code_points(cluster));
   };
   while (cells < run_start && i < code.size()) step();
   if (i < code.size() && cells != run_start) return 0;

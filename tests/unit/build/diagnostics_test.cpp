@@ -282,5 +282,20 @@ TEST(ParseDiagnostics, CountsErrorsAndWarningsOfAWholeBuild) {
   EXPECT_EQ(report.diagnostics[1].file, "src/dir with space/mödül.rs");
 }
 
+// Found by fuzzing: a stray continuation byte under the marks gave a span
+// of no characters, its end equal to its start.
+TEST(ParseDiagnostics, AByteThatIsNotUtf8UnderTheMarksIsOneCharacter) {
+  const std::string log =
+      "error[E0425]: cannot find value `x` in this scope\n"
+      " --> src/main.rs:3:5\n"
+      "  |\n"
+      "3 |     \x92\n"
+      "  |     ^ not found in this scope\n";
+  const DiagnosticReport report = parse_diagnostics(log);
+  ASSERT_EQ(report.diagnostics.size(), 1u);
+  EXPECT_EQ(report.diagnostics[0].column, 5);
+  EXPECT_EQ(report.diagnostics[0].end_column, 6);
+}
+
 }  // namespace
 }  // namespace oak::build
