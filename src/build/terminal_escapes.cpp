@@ -11,6 +11,9 @@ constexpr char kEsc = '\x1B';
 std::size_t escape_end(std::string_view s, std::size_t i) {
   if (i + 1 >= s.size()) return s.size();
   const char kind = s[i + 1];
+  // A control byte, a line break above all, is not part of a sequence: a
+  // lone ESC at the end of a line must not join it to the next.
+  if (static_cast<unsigned char>(kind) < 0x20) return i + 1;
   std::size_t k = i + 2;
   if (kind == '[') {
     // Parameter and intermediate bytes, then the final byte; a sequence
@@ -26,7 +29,8 @@ std::size_t escape_end(std::string_view s, std::size_t i) {
     return s.size();
   }
   // Character-set selections take one more byte.
-  if (kind == '(' || kind == ')') return std::min(k + 1, s.size());
+  if (kind == '(' || kind == ')')
+    return k < s.size() && static_cast<unsigned char>(s[k]) >= 0x20 ? k + 1 : k;
   return k;
 }
 

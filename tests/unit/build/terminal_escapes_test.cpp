@@ -20,6 +20,9 @@ TEST(StripTerminalEscapes, RemovesSequencesAndKeepsText) {
       {"\x1b[1\xC3\xA4", "\xC3\xA4"},  // broken by a non-CSI byte: the text after it stays
       {"cut \x1b[1", "cut "},
       {"cut \x1b", "cut "},
+      // Found by fuzzing: a lone ESC ending a line took the line break with it.
+      {"a\x1b\nb\x1b\r\nc", "a\nb\r\nc"},
+      {"a\x1b(\nb", "a\nb"},
   };
   for (const auto& c : cases) EXPECT_EQ(strip_terminal_escapes(c.in), c.out) << c.in;
 }
