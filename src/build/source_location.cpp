@@ -11,6 +11,9 @@ bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 // A line or column number: 1 to 9 digits, not zero.
 std::optional<int> number(std::string_view digits) {
   if (digits.empty() || digits.size() > 9) return std::nullopt;
+  // from_chars would take a minus sign too.
+  for (const char c : digits)
+    if (!is_digit(c)) return std::nullopt;
   int value = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size() || value == 0) return std::nullopt;

@@ -1,7 +1,5 @@
 #include "build/terminal_escapes.hpp"
 
-#include <algorithm>
-
 namespace oak::build {
 namespace {
 

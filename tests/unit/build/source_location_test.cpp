@@ -28,6 +28,9 @@ TEST(ParseLocation, TakesTheLastTwoFieldsAsNumbers) {
       {"main.rs:1:2 ", std::nullopt},
       {":1:2", std::nullopt},
       {"main.rs:1:9999999999", std::nullopt},
+      // Found by fuzzing: a minus sign read as part of the number.
+      {"main.rs:2:-9", std::nullopt},
+      {"main.rs:-2:9", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_location(c.text), c.location) << c.text;
 }
