@@ -145,7 +145,9 @@ class Parser {
       current_->notes.emplace_back(body.substr(2));
       note_open_ = true;
     } else if (const auto gutter = source_gutter(text)) {
-      if (primary_ && gutter->first == current_->line && current_->end_column == 0) {
+      // Marks count only under the line of a place already read: before
+      // it, line 0 would match a "0 |" gutter.
+      if (primary_ && current_->line > 0 && gutter->first == current_->line && current_->end_column == 0) {
         source_line_ = text;
         pipe_ = gutter->second;
         expect_marker_ = true;

@@ -297,5 +297,20 @@ TEST(ParseDiagnostics, AByteThatIsNotUtf8UnderTheMarksIsOneCharacter) {
   EXPECT_EQ(report.diagnostics[0].end_column, 6);
 }
 
+// Found by fuzzing: marks under a "0 |" line before the "-->" line gave an
+// end before the start.
+TEST(ParseDiagnostics, MarksBeforeThePlaceGiveNoEnd) {
+  const std::string log =
+      "error: cannot find value\n"
+      "0 | x\n"
+      "  | ^\n"
+      " --> src/main.rs:3:5\n";
+  const DiagnosticReport report = parse_diagnostics(log);
+  ASSERT_EQ(report.diagnostics.size(), 1u);
+  EXPECT_EQ(report.diagnostics[0].line, 3);
+  EXPECT_EQ(report.diagnostics[0].column, 5);
+  EXPECT_EQ(report.diagnostics[0].end_column, 0);
+}
+
 }  // namespace
 }  // namespace oak::build
