@@ -283,33 +283,25 @@ TEST(ParseDiagnostics, CountsErrorsAndWarningsOfAWholeBuild) {
 }
 
 // Found by fuzzing: a stray continuation byte under the marks gave a span
-// of no characters, its end equal to its start.
-TEST(ParseDiagnostics, AByteThatIsNotUtf8UnderTheMarksIsOneCharacter) {
-  const std::string log =
-      "error[E0425]: cannot find value `x` in this scope\n"
-      " --> src/main.rs:3:5\n"
-      "  |\n"
-      "3 |     \x92\n"
-      "  |     ^ not found in this scope\n";
-  const DiagnosticReport report = parse_diagnostics(log);
-  ASSERT_EQ(report.diagnostics.size(), 1u);
-  EXPECT_EQ(report.diagnostics[0].column, 5);
-  EXPECT_EQ(report.diagnostics[0].end_column, 6);
-}
-
-// Found by fuzzing: marks under a "0 |" line before the "-->" line gave an
+// of no characters, and marks under a "0 |" line before the "-->" line an
 // end before the start.
-TEST(ParseDiagnostics, MarksBeforeThePlaceGiveNoEnd) {
-  const std::string log =
-      "error: cannot find value\n"
-      "0 | x\n"
-      "  | ^\n"
-      " --> src/main.rs:3:5\n";
-  const DiagnosticReport report = parse_diagnostics(log);
-  ASSERT_EQ(report.diagnostics.size(), 1u);
-  EXPECT_EQ(report.diagnostics[0].line, 3);
-  EXPECT_EQ(report.diagnostics[0].column, 5);
-  EXPECT_EQ(report.diagnostics[0].end_column, 0);
+TEST(ParseDiagnostics, MarksEndAfterTheirStartOrNotAtAll) {
+  const struct {
+    std::string log;
+    int column, end_column;
+  } cases[] = {
+      {"error[E0425]: cannot find value `x` in this scope\n --> src/main.rs:3:5\n  |\n"
+       "3 |     \x92\n  |     ^ not found in this scope\n",
+       5, 6},
+      {"error: cannot find value\n0 | x\n  | ^\n --> src/main.rs:3:5\n", 5, 0},
+  };
+  for (const auto& c : cases) {
+    const DiagnosticReport report = parse_diagnostics(c.log);
+    ASSERT_EQ(report.diagnostics.size(), 1u) << c.log;
+    EXPECT_EQ(report.diagnostics[0].line, 3) << c.log;
+    EXPECT_EQ(report.diagnostics[0].column, c.column) << c.log;
+    EXPECT_EQ(report.diagnostics[0].end_column, c.end_column) << c.log;
+  }
 }
 
 }  // namespace
