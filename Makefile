@@ -1,9 +1,10 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README: `make run` and `make test`; `make check`
+# runs the unit and GUI tests under the sanitizers.
 PRESET ?= default
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all setup configure build run test check bench clean
 
 all: build
 
@@ -22,8 +23,11 @@ run: build
 test: build
 	@ctest --preset $(PRESET)
 
+check: setup
+	@JOBS=$(JOBS) bash scripts/check.sh
+
 bench: build
 	@bash scripts/bench.sh
 
 clean:
-	@rm -rf build build-debug
+	@rm -rf build build-asan build-tsan
