@@ -1,10 +1,11 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README: `make run` and `make test`; `make check`
+# runs the unit and GUI tests under the sanitizers.
 PRESET ?= default
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup configure build run test bench fuzz clean
+.PHONY: all setup configure build run test check bench fuzz clean
 
 all: build
 
@@ -23,6 +24,9 @@ run: build
 test: build
 	@ctest --preset $(PRESET)
 
+check: setup
+	@JOBS=$(JOBS) bash scripts/check.sh
+
 bench: build
 	@bash scripts/bench.sh
 
@@ -31,4 +35,4 @@ fuzz: setup
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh
 
 clean:
-	@rm -rf build build-debug build-fuzz
+	@rm -rf build build-asan build-tsan build-fuzz

@@ -123,6 +123,11 @@ TEST_F(ProjectPanel, ATreeLongerThanThePanelScrollsToRowsThatOpenTheirOwnFiles) 
     return h.exists("many");
   }));
   expand("many");
+  // The folder is listed off the frame thread; a slow build may not be done.
+  ASSERT_TRUE(wait_until([&] {
+    h.frame();
+    return app.tree_rows.rows().size() > 300;
+  })) << "the folder's entries are listed";
   ImGuiWindow* tree = ImGui::FindWindowByName("file_tree");
   ASSERT_NE(tree, nullptr);
   ASSERT_GT(tree->ScrollMax.y, 0.0f) << "the rows overflow the panel";
