@@ -4,6 +4,7 @@ PRESET ?= default
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 ARGS ?=
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 
 .PHONY: all setup configure build run test check bench fuzz clean
 
@@ -30,9 +31,10 @@ check: setup
 bench: build
 	@bash scripts/bench.sh
 
-# Each libFuzzer target of fuzz/ for FUZZ_SECONDS; fails on a crash, leak or time-out.
+# Each libFuzzer target of fuzz/ (or those named in FUZZ_TARGETS) for
+# FUZZ_SECONDS; fails on a crash, leak or time-out.
 fuzz: setup
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh
+	@JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash scripts/fuzz.sh
 
 clean:
 	@rm -rf build build-asan build-tsan build-fuzz

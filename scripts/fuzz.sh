@@ -2,19 +2,28 @@
 # Builds the libFuzzer targets of fuzz/ (the `fuzz` preset) and runs each for
 # FUZZ_SECONDS on a copy of its seed corpus, so that the repository's corpus
 # stays as committed. Fails when any target crashes, leaks or times out.
+# FUZZ_TARGETS (names separated by spaces, e.g. "highlighter editor_model")
+# runs only those.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD_DIR:-$here/build-fuzz}
-jobs=${JOBS:-1}
+jobs=${JOBS:-2}
 
 cd "$here" && cmake --preset fuzz -B "$build" >/dev/null || exit 1
 
 targets=()
-for source in "$here"/fuzz/*.cpp; do
-  targets+=("$(basename "$source" .cpp)")
-done
+if [[ -n ${FUZZ_TARGETS:-} ]]; then
+  read -ra targets <<<"$FUZZ_TARGETS"
+  for name in "${targets[@]}"; do
+    [[ -f $here/fuzz/$name.cpp ]] || { echo "fuzz: no target named $name in fuzz/" >&2; exit 1; }
+  done
+else
+  for source in "$here"/fuzz/*.cpp; do
+    targets+=("$(basename "$source" .cpp)")
+  done
+fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" || exit 1
 
 failed=()
