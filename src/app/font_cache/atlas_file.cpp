@@ -234,12 +234,16 @@ std::string encode(const Atlas& a) {
     for (const Glyph& g : font.glyphs) put_glyph(body, g);
   }
 
+  return seal(body.out());
+}
+
+std::string seal(std::string_view body) {
   Writer file;
   file.put_bytes(kMagic, sizeof(kMagic));
   file.put(kVersion);
-  file.put(static_cast<std::uint64_t>(body.out().size()));
-  file.put(hash_bytes(body.out()));
-  file.out() += body.out();
+  file.put(static_cast<std::uint64_t>(body.size()));
+  file.put(hash_bytes(body));
+  file.put_bytes(body.data(), body.size());
   return std::move(file.out());
 }
 

@@ -59,6 +59,11 @@ struct Atlas {
 // The bytes of the cache file.
 std::string encode(const Atlas& atlas);
 
+// A cache file holding `body`: the envelope `encode` puts around what it
+// writes (magic, version, size, hash). Apart so that a fuzz target can reach
+// the body's reader past the hash.
+std::string seal(std::string_view body);
+
 // The atlas in `bytes`, or nothing when they are not a whole, intact file
 // of this version: a wrong magic or version, a size or count that runs past
 // the end, a damaged byte, a value out of range, bytes left over.
