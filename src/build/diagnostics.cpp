@@ -107,10 +107,11 @@ int end_column_from_marker(std::string_view source, std::string_view marker, std
     return std::max(1, code_points(cluster));
   };
   while (cells < run_start && i < code.size()) step();
-  if (i < code.size() && cells != run_start) return 0;
+  // A run that starts inside a wide character is not a span's mark.
+  if (cells > run_start) return 0;
   // A span may reach past the end of the line (a missing `;`): one cell each.
   int chars = 0;
-  cells = std::max(cells, run_start);
+  cells = run_start;
   while (cells < run_end && i < code.size()) chars += step();
   if (cells < run_end) chars += static_cast<int>(run_end - cells);
   return column + chars;

@@ -24,18 +24,6 @@ using testing::GuiHarness;
 using testing::read_file;
 using testing::write_file;
 
-// Draws frames until `done` holds, giving the file watch time to notice.
-template <class Done>
-bool frames_until(GuiHarness& h, Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    h.frames(1);
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
 class DiskChanges : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,7 +50,7 @@ class DiskChanges : public ::testing::Test {
 
 TEST_F(DiskChanges, ATabWithoutEditsFollowsItsFileAndUndoBringsBackTheOldText) {
   write_file(file, "fn main() { loop {} }\n");
-  ASSERT_TRUE(frames_until(h, [&] { return tab().text == "fn main() { loop {} }\n"; }));
+  ASSERT_TRUE(h.frames_until([&] { return tab().text == "fn main() { loop {} }\n"; }));
   EXPECT_FALSE(tab().dirty());
   EXPECT_FALSE(h.exists("Reload"));
 
@@ -86,12 +74,12 @@ TEST_F(DiskChanges, ATabWithEditsAsksAndEachAnswerDoesWhatItSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     write_file(file, "fn main() {}\n");
-    ASSERT_TRUE(frames_until(h, [&] { return !h.exists("Reload") && tab().text == "fn main() {}\n"; }));
+    ASSERT_TRUE(h.frames_until([&] { return !h.exists("Reload") && tab().text == "fn main() {}\n"; }));
     type_in_editor("// mine");
     h.press(ImGuiKey_Enter);
     h.frames(2);
     write_file(file, "// theirs\n");
-    ASSERT_TRUE(frames_until(h, [&] { return h.exists("Reload"); }));
+    ASSERT_TRUE(h.frames_until([&] { return h.exists("Reload"); }));
     EXPECT_TRUE(h.exists("⚠️ File changed on disk:"));
     EXPECT_EQ(tab().text, "// mine\nfn main() {}\n") << "nothing is lost before the answer";
 
@@ -115,7 +103,7 @@ TEST_F(DiskChanges, CompareShowsTheLinesThatDiffer) {
   type_in_editor("// mine");
   h.press(ImGuiKey_Enter);
   write_file(file, "fn main() {}\n// theirs\n");
-  ASSERT_TRUE(frames_until(h, [&] { return h.exists("Compare"); }));
+  ASSERT_TRUE(h.frames_until([&] { return h.exists("Compare"); }));
   EXPECT_FALSE(h.exists("+// mine"));
   h.click("Compare");
   h.frames(2);
@@ -129,7 +117,7 @@ TEST_F(DiskChanges, CompareShowsTheLinesThatDiffer) {
 
 TEST_F(DiskChanges, ADeletedFileIsMarkedAndSaveWritesItAgain) {
   fs::remove(file);
-  ASSERT_TRUE(frames_until(h, [&] { return h.exists("main.rs ● (deleted on disk)"); }));
+  ASSERT_TRUE(h.frames_until([&] { return h.exists("main.rs ● (deleted on disk)"); }));
   EXPECT_EQ(tab().text, "fn main() {}\n") << "the tab keeps the text";
   EXPECT_FALSE(app.may_close_window()) << "the text exists nowhere else";
   h.frames(2);

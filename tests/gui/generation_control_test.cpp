@@ -50,17 +50,6 @@ class GenerationControl : public ::testing::Test {
   }
 
   // Frames until `done`, at most 20 s.
-  bool frames_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      h->frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    h->frames(2);
-    return true;
-  }
-
   bool streaming() { return app->output.get().starts_with("Here"); }
 
   testing::TempDir dir;
@@ -81,9 +70,9 @@ TEST_F(GenerationControl, StopInTheRunMenuEndsAGenerationMidStream) {
   write_file(main_rs, kOld);
   testing::MenuDriver menus(*h);
   send("slowly please");
-  ASSERT_TRUE(frames_until([&] { return streaming(); }));
+  ASSERT_TRUE(h->frames_until([&] { return streaming(); }));
   menus.choose(kRun, "⏹ Stop");
-  ASSERT_TRUE(frames_until([&] { return !app->busy.get(); }));
+  ASSERT_TRUE(h->frames_until([&] { return !app->busy.get(); }));
 
   EXPECT_TRUE(h->exists("Status: ⏹ Generation stopped."));
   EXPECT_TRUE(app->output.get().starts_with("Here:")) << "the partial answer stays in the log";
@@ -95,9 +84,9 @@ TEST_F(GenerationControl, EscapeStopsAGenerationAfterEnterSentIt) {
   open_app(server);
   write_file(main_rs, kOld);
   send("slowly please");
-  ASSERT_TRUE(frames_until([&] { return streaming(); }));
+  ASSERT_TRUE(h->frames_until([&] { return streaming(); }));
   h->press(ImGuiKey_Escape);
-  ASSERT_TRUE(frames_until([&] { return !app->busy.get(); }));
+  ASSERT_TRUE(h->frames_until([&] { return !app->busy.get(); }));
   EXPECT_EQ(app->status.get(), "⏹ Generation stopped.");
   EXPECT_EQ(read_file(main_rs), kOld);
 }
@@ -128,7 +117,7 @@ TEST_F(GenerationControl, GeneratedCodeIsOneUndoableEditOfTheOpenTab) {
   ASSERT_EQ(held, "// unsaved\n" + kOld);
 
   send("print new");
-  ASSERT_TRUE(frames_until([&] { return !app->busy.get(); }));
+  ASSERT_TRUE(h->frames_until([&] { return !app->busy.get(); }));
   EXPECT_EQ(read_file(main_rs), kCode);
   EXPECT_EQ(app->open_tabs[0].text, kCode);
 
@@ -152,7 +141,7 @@ TEST_F(GenerationControl, ModelPickerListsTheServersModelsAndKeepsTheChoice) {
   open_app(server);
   EXPECT_TRUE(h->exists("Protocol: openai"));
   h->click("##model");
-  ASSERT_TRUE(frames_until([&] { return h->exists("tiny-coder"); }));
+  ASSERT_TRUE(h->frames_until([&] { return h->exists("tiny-coder"); }));
   h->click("tiny-coder");
   EXPECT_EQ(app->settings.model, "tiny-coder");
 }

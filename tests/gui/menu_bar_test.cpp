@@ -349,16 +349,20 @@ TEST_F(MenuBar, SaveFileKeepsTheFilesPermissions) {
 TEST_F(MenuBar, SaveOutputTwiceGivesTwoTabsAndTheLatestLog) {
   app.output.set("first log");
   menus.choose(kFile, kSaveOutput);
+  ASSERT_EQ(app.open_tabs.size(), 1u);
+  EXPECT_EQ(app.open_tabs[0].text, "first log");
   app.output.set("second log");
   menus.choose(kFile, kSaveOutput);
   EXPECT_EQ(read_file(work / "output.txt"), "second log");
   EXPECT_EQ(app.status.get(), "✅ Output saved to output.txt");
   ASSERT_EQ(app.open_tabs.size(), 2u);
   EXPECT_EQ(app.open_tabs[0].path, "output.txt");
-  EXPECT_EQ(app.open_tabs[0].text, "first log");
   EXPECT_EQ(app.open_tabs[1].path, "output.txt");
   EXPECT_EQ(app.open_tabs[1].text, "second log");
   EXPECT_EQ(app.active_tab, 1u);
+  // The first tab has no edits of its own, so it follows its file once the
+  // watch sees the second save.
+  EXPECT_TRUE(h.frames_until([&] { return app.open_tabs[0].text == "second log"; })) << app.open_tabs[0].text;
 }
 
 TEST_F(MenuBar, SaveOutputThatCannotWriteSaysWhyAndOpensNoTab) {

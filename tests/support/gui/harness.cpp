@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "app/my_app.hpp"
 
@@ -86,6 +87,17 @@ void GuiHarness::frame() {
 
 void GuiHarness::frames(int n) {
   for (int i = 0; i < n; ++i) frame();
+}
+
+bool GuiHarness::frames_until(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  frames(2);
+  return true;
 }
 
 int GuiHarness::frames_on_demand(double seconds, const std::function<void()>& after_frame) {

@@ -44,6 +44,10 @@ class GuiHarness {
   // otherwise; the toolkit's clock moves as the wall clock would. Calls
   // `after_frame` after each and returns how many ran.
   int frames_on_demand(double seconds, const std::function<void()>& after_frame = {});
+  // Runs frames until `done` holds (giving workers and the file watch time
+  // between them), then two more so its effect shows; false when it still
+  // does not hold after 20 s.
+  bool frames_until(const std::function<bool()>& done);
 
   // Widgets seen in the last frame whose label (with any "##..." part
   // removed) equals `label`. find() fails the test when there is not

@@ -283,8 +283,9 @@ TEST(ParseDiagnostics, CountsErrorsAndWarningsOfAWholeBuild) {
 }
 
 // Found by fuzzing: a stray continuation byte under the marks gave a span
-// of no characters, and marks under a "0 |" line before the "-->" line an
-// end before the start.
+// of no characters, marks under a "0 |" line before the "-->" line an end
+// before the start, and marks starting inside a wide character that ends the
+// line a span of no characters.
 TEST(ParseDiagnostics, MarksEndAfterTheirStartOrNotAtAll) {
   const struct {
     std::string log;
@@ -294,6 +295,7 @@ TEST(ParseDiagnostics, MarksEndAfterTheirStartOrNotAtAll) {
        "3 |     \x92\n  |     ^ not found in this scope\n",
        5, 6},
       {"error: cannot find value\n0 | x\n  | ^\n --> src/main.rs:3:5\n", 5, 0},
+      {"error: cannot find value\n --> src/main.rs:3:5\n  |\n3 |     \u4E2D\n  |      ^\n", 5, 0},
   };
   for (const auto& c : cases) {
     const DiagnosticReport report = parse_diagnostics(c.log);
