@@ -76,7 +76,8 @@ TEST_P(OpenFileWatchTest, ReportsTheChangedFileOnly) {
   change.make(file);
 
   ASSERT_TRUE(reported(watch, file));
-  EXPECT_GT(calls.load(), 0);
+  // The callback runs after the change is recorded, outside the watch's lock.
+  EXPECT_TRUE(testing::wait_until([&] { return calls.load() > 0; }, 10s));
   std::this_thread::sleep_for(100ms);
   for (const auto& changed : watch.take_changed()) EXPECT_NE(changed, other);
 }
