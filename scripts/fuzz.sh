@@ -17,7 +17,7 @@ targets=()
 if [[ -n ${FUZZ_TARGETS:-} ]]; then
   read -ra targets <<<"$FUZZ_TARGETS"
   for name in "${targets[@]}"; do
-    [[ -f $here/fuzz/$name.cpp ]] || { echo "fuzz: no target named $name in fuzz/" >&2; exit 1; }
+    [[ $name != */* && -f $here/fuzz/$name.cpp ]] || { echo "fuzz: no target named $name in fuzz/" >&2; exit 1; }
   done
 else
   for source in "$here"/fuzz/*.cpp; do
