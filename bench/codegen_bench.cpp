@@ -1,7 +1,10 @@
 // Taking in model answers far larger than a model's, and code extraction.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -39,10 +42,17 @@ std::vector<std::string> body_pieces(std::size_t size, bool openai) {
   return pieces;
 }
 
-double max_rss_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+// Live heap bytes and their peak, kept by the allocation functions replaced
+// at the end of this file, so each benchmark reports its own peak rather
+// than the process's high-water mark.
+std::atomic<std::size_t> g_live_bytes{0};
+std::atomic<std::size_t> g_peak_bytes{0};
+
+void note_allocated(void* block) {
+  const std::size_t live = g_live_bytes += malloc_usable_size(block);
+  std::size_t peak = g_peak_bytes.load();
+  while (live > peak && !g_peak_bytes.compare_exchange_weak(peak, live)) {
+  }
 }
 
 // The request task's path from body pieces to the gathered answer and the
@@ -53,6 +63,8 @@ void take_in(benchmark::State& state, bool openai) {
   const std::vector<std::string> pieces = body_pieces(size, openai);
   std::size_t body_bytes = 0;
   for (const auto& piece : pieces) body_bytes += piece.size();
+  const std::size_t before = g_live_bytes.load();
+  g_peak_bytes = before;
   for (auto _ : state) {
     oak::LogCell output;
     oak::AnswerLog log(output, nullptr);
@@ -69,7 +81,8 @@ void take_in(benchmark::State& state, bool openai) {
     benchmark::DoNotOptimize(answer.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body_bytes));
-  state.counters["max_rss_MiB"] = max_rss_mib();
+  // The answer is held twice, gathered and in the log.
+  state.counters["peak_heap_MiB"] = static_cast<double>(g_peak_bytes.load() - before) / (1 << 20);
 }
 
 void BM_TakeInOakbenchAnswer(benchmark::State& state) { take_in<oak::OakbenchLineDecoder>(state, false); }
@@ -97,5 +110,21 @@ void BM_ExtractFrom50KiBAnswer(benchmark::State& state) {
 BENCHMARK(BM_ExtractFrom50KiBAnswer);
 
 }  // namespace
+
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size ? size : 1);
+  if (!block) throw std::bad_alloc();
+  note_allocated(block);
+  return block;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept {
+  if (!block) return;
+  g_live_bytes -= malloc_usable_size(block);
+  std::free(block);
+}
+void operator delete[](void* block) noexcept { operator delete(block); }
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+void operator delete[](void* block, std::size_t) noexcept { operator delete(block); }
 
 BENCHMARK_MAIN();

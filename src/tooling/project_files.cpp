@@ -44,12 +44,15 @@ std::optional<fs::path> link_on_the_way(const fs::path& root, const fs::path& re
   return std::nullopt;
 }
 
-void print_left_alone(const fs::path& relative, const fs::path& link) {
+// On standard output beside the other project-file lines, and in the output
+// log, where a user of the window sees it.
+void report_left_alone(const LogCell& output, const fs::path& relative, const fs::path& link) {
   const std::string what = relative.generic_string();
   const std::string why = link == relative ? "it" : link.generic_string();
   const std::string line = "⚠️ Left " + what + " alone: " + why + " is a symbolic link\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
+  output.append(line);
 }
 
 struct SupportFile {
@@ -115,7 +118,7 @@ void MyApp::regenerate_project_files(const std::string& saved_text, const fs::pa
   const fs::path manifest_path = *root / "Cargo.toml";
   bool manifest_written = false;
   if (link_on_the_way(*root, "Cargo.toml")) {
-    print_left_alone("Cargo.toml", "Cargo.toml");
+    report_left_alone(output, "Cargo.toml", "Cargo.toml");
   } else if (!something_exists(manifest_path)) {
     manifest_written = write_file_atomically(manifest_path, choose_manifest(prompt, saved_text, settings.hal_path)).ok();
     if (manifest_written) build::print_manifest_written(manifest_path);
@@ -135,7 +138,7 @@ void MyApp::regenerate_project_files(const std::string& saved_text, const fs::pa
   if (!link_on_the_way(*root, ".cargo")) fs::create_directories(*root / ".cargo", ec);
   for (const auto& file : kSupportFiles) {
     if (const auto link = link_on_the_way(*root, file.target)) {
-      print_left_alone(file.target, *link);
+      report_left_alone(output, file.target, *link);
       continue;
     }
     (void)write_file_atomically(*root / file.target, template_text(file.template_name));

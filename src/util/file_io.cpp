@@ -80,17 +80,24 @@ Status write_file_atomically(const std::filesystem::path& requested, std::string
   if (!err) err = write_all(fd, bytes);
   if (!err && exists && !in_place) err = save_detail::copy_file_identity(path, existing, fd);
   if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
   if (!err && in_place) err = save_detail::write_in_place(path, bytes);
+  // The descriptor, and with it the lock that tells other saves this
+  // temporary is in use, is kept until the temporary has its final name or
+  // none; the bytes are flushed already, so closing it has nothing to report.
+  const auto finish = [&](int result) {
+    ::close(fd);
+    return status_of(result);
+  };
   if (err || in_place) {
     ::unlink(temp.c_str());
-    return status_of(err);
+    return finish(err);
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     err = errno;
     ::unlink(temp.c_str());
-    return errno_error(err);
+    return finish(err);
   }
+  ::close(fd);
   return status_of(sync_folder(folder_of(path)));
 }
 

@@ -18,9 +18,11 @@ namespace oak {
 //   the folder is flushed so the rename outlasts a crash;
 // - a file with other hard links, or in a folder that takes no new entries,
 //   is written through itself once the bytes are staged, so it stays the
-//   same file for every name it has.
-// Temporary files that a killed save left behind for the same target are
-// removed once they are ten minutes old.
+//   same file for every name it has; a crash during that write can leave a
+//   mix, and then the staged copy beside it (when the folder took one) holds
+//   the whole new text until the next save in that folder.
+// Temporary files that killed saves left in the folder (those no running
+// save holds locked) are removed.
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Whether `file_name` is that of a save's temporary file, which is never

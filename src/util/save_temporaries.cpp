@@ -2,13 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -43,6 +43,15 @@ std::filesystem::path folder_of(const std::filesystem::path& target) {
   return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
 
+// True when `fd`, just locked, is still the file named `path`: a save that
+// cleared stale temporaries may have removed the name between our open and
+// our lock.
+bool still_named(int fd, const std::string& path) {
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
 int create_save_temporary(const std::filesystem::path& target, std::string& temp) {
   const std::string prefix = (folder_of(target) / temporary_prefix(target)).string();
   std::random_device entropy;
@@ -51,27 +60,35 @@ int create_save_temporary(const std::filesystem::path& target, std::string& temp
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(entropy()));
     temp = prefix + suffix;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && still_named(fd, temp)) return fd;
+    ::close(fd);
   }
   errno = EEXIST;
   return -1;
 }
 
-void remove_stale_save_temporaries(const std::filesystem::path& target, std::chrono::seconds age) {
+void remove_stale_save_temporaries(const std::filesystem::path& target) {
   DIR* dir = ::opendir(folder_of(target).c_str());
   if (!dir) return;
-  const std::string prefix = temporary_prefix(target);
-  const std::time_t cutoff = std::time(nullptr) - static_cast<std::time_t>(age.count());
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() != prefix.size() + kDigits || !name.starts_with(prefix) || !is_save_temporary(name)) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && st.st_mtime <= cutoff) stale.emplace_back(name);
-  }
+  std::vector<std::string> candidates;
+  while (const dirent* entry = ::readdir(dir))
+    if (is_save_temporary(entry->d_name)) candidates.emplace_back(entry->d_name);
   // Removed after the listing, which unlinking in the middle could disturb.
-  for (const std::string& name : stale) ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  // A running save holds its temporary locked; one nobody holds was left by
+  // a save that was killed. Unlinked while we hold the lock, so a save that
+  // opens it meanwhile sees the name gone and picks another.
+  for (const std::string& name : candidates) {
+    const int fd = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    ::close(fd);
+  }
   ::closedir(dir);
 }
 

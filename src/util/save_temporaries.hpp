@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -10,15 +9,14 @@ namespace oak::save_detail {
 std::filesystem::path folder_of(const std::filesystem::path& target);
 
 // A new, empty file beside `target` named ".<name>.oakbench-" and eight hex
-// digits, opened for writing; its path goes to `temp`. Gives the descriptor,
-// or -1 with errno set. Created with mode 0666 so the process's umask applies
-// as it does to any new file.
+// digits, opened for writing and locked (flock) until the descriptor is
+// closed, which marks it as belonging to a running save; its path goes to
+// `temp`. Gives the descriptor, or -1 with errno set. Created with mode 0666
+// so the process's umask applies as it does to any new file.
 int create_save_temporary(const std::filesystem::path& target, std::string& temp);
 
-// Removes the temporary files of `target` that a killed save left behind:
-// those beside it, of its name, not modified for `age`. Younger ones may
-// belong to a save still running in another process. Failures are ignored.
-void remove_stale_save_temporaries(const std::filesystem::path& target,
-                                   std::chrono::seconds age = std::chrono::minutes(10));
+// Removes the temporary files that killed saves left in `target`'s folder:
+// those no running save holds locked. Failures are ignored.
+void remove_stale_save_temporaries(const std::filesystem::path& target);
 
 }  // namespace oak::save_detail

@@ -10,7 +10,9 @@
 namespace oak::workspace {
 namespace {
 
-std::string mib(std::uint64_t bytes) {
+// Sizes under a mebibyte in bytes, so that a small limit never reads "0.0 MiB".
+std::string size_text(std::uint64_t bytes) {
+  if (bytes < 1024 * 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
   const double value = static_cast<double>(bytes) / (1024.0 * 1024.0);
   char text[32];
   std::snprintf(text, sizeof text, value < 10 ? "%.1f MiB" : "%.0f MiB", value);
@@ -26,11 +28,11 @@ Result<std::string> read_text_for_editing(const std::filesystem::path& file, std
   if (!ec && std::filesystem::is_regular_file(status)) {
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (!ec && size > max_bytes)
-      return Error{"it is " + mib(size) + ", more than max_open_bytes (" + mib(max_bytes) + ")"};
+      return Error{"it is " + size_text(size) + ", more than max_open_bytes (" + size_text(max_bytes) + ")"};
   }
   auto bytes = read_whole_file(file);
   if (!bytes) return bytes.error();
-  if (bytes->size() > max_bytes) return Error{"it is more than max_open_bytes (" + mib(max_bytes) + ")"};
+  if (bytes->size() > max_bytes) return Error{"it is more than max_open_bytes (" + size_text(max_bytes) + ")"};
   if (const auto bad = first_invalid_utf8(*bytes))
     return Error{"not UTF-8 text (first bad byte at offset " + std::to_string(*bad) + ")"};
   if (const void* nul = std::memchr(bytes->data(), '\0', bytes->size()))

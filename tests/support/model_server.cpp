@@ -40,6 +40,7 @@ std::vector<std::string> server_arguments(const ModelServerOptions& options, con
       {options.keep_alive, "--keep-alive"},
       {options.split_writes, "--split-writes"},
       {options.never_answer, "--never-answer"},
+      {options.needs_prompt_connection, "--needs-prompt-connection"},
   };
   for (const auto& [on, name] : switches)
     if (on) args.emplace_back(name);

@@ -30,6 +30,7 @@ struct ModelServerOptions {
   bool keep_alive = false;  // openai, ollama
   bool split_writes = false;
   bool never_answer = false;
+  bool needs_prompt_connection = false;  // oakbench: streams only while the prompt request is open
 };
 
 // The loopback model server binary, started on a free port for one test and

@@ -14,6 +14,10 @@ namespace {
 
 using asio::use_awaitable;
 
+std::string error_text(unsigned status) {
+  return "error " + std::to_string(status) + " from the example model server\n";
+}
+
 asio::awaitable<void> answer_prompt(asio::ip::tcp::socket& socket, ServerState& state, const Request& request) {
   const auto body = nlohmann::json::parse(request.body, nullptr, /*allow_exceptions=*/false);
   if (!body.is_object() || !body.contains("prompt") || !body["prompt"].is_string()) {
@@ -23,7 +27,24 @@ asio::awaitable<void> answer_prompt(asio::ip::tcp::socket& socket, ServerState& 
   state.last_prompt = body["prompt"].get<std::string>();
   record_request(state.options, request, state.last_prompt);
   if (state.options.never_answer) co_await hold_open(socket);
-  co_await send_whole(socket, state.options.status, "application/json", "{\"status\":\"ok\"}");
+  if (state.options.status != 200) {
+    co_await send_whole(socket, state.options.status, "text/plain", error_text(state.options.status));
+    co_return;
+  }
+  if (!state.options.needs_prompt_connection) {
+    co_await send_whole(socket, 200, "application/json", "{\"status\":\"ok\"}");
+    co_return;
+  }
+  // Like a server that stops generating when the client drops the prompt
+  // request: the stream runs only while this connection stays open.
+  state.prompt_connection_open = true;
+  try {
+    co_await send_whole(socket, 200, "application/json", "{\"status\":\"ok\"}");
+    co_await hold_open(socket);
+  } catch (...) {
+    state.prompt_connection_open = false;
+    throw;
+  }
 }
 
 asio::awaitable<void> send_line(asio::ip::tcp::socket& socket, const Options& options, std::string_view line) {
@@ -40,8 +61,7 @@ asio::awaitable<void> send_line(asio::ip::tcp::socket& socket, const Options& op
 asio::awaitable<void> stream_answer(asio::ip::tcp::socket& socket, const ServerState& state) {
   const Options& options = state.options;
   if (options.status != 200) {
-    co_await send_whole(socket, options.status, "text/plain",
-                        "error " + std::to_string(options.status) + " from the example model server\n");
+    co_await send_whole(socket, options.status, "text/plain", error_text(options.status));
     co_return;
   }
   std::vector<std::string> lines = stream_lines(answer_for(state, state.last_prompt), options.piece_size);
@@ -57,6 +77,7 @@ asio::awaitable<void> stream_answer(asio::ip::tcp::socket& socket, const ServerS
   const std::size_t count = cut ? lines.size() / 2 : lines.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0 && options.piece_delay_ms > 0) co_await pause_ms(options.piece_delay_ms);
+    if (options.needs_prompt_connection && !state.prompt_connection_open) co_return;  // generation dropped
     co_await send_line(socket, options, lines[i]);
   }
   if (options.stall_mid_body) co_await hold_open(socket);

@@ -61,6 +61,10 @@ the last "user" message.
                       a pause of 5 ms (or --piece-delay-ms) between them
   --never-answer      read requests but never reply (openai, ollama: only the
                       chat request)
+  --needs-prompt-connection
+                      (oakbench) stream only while the client keeps the
+                      prompt request's connection open, as a server that
+                      stops generating when it is dropped
   --record F          append every prompt received to F as a JSON line:
                       "prompt", "path", "authorization" and, for openai and
                       ollama, the request's JSON as "body"
@@ -122,7 +126,7 @@ std::variant<Options, Usage> parse_options(int argc, char** argv) {
   bool demo = false;
   bool piece_size_given = false;
   bool piece_delay_given = false;
-  const std::array<std::pair<std::string_view, bool Options::*>, 9> switches{{
+  const std::array<std::pair<std::string_view, bool Options::*>, 10> switches{{
       {"--close-mid-body", &Options::close_mid_body},
       {"--stall-mid-body", &Options::stall_mid_body},
       {"--error-mid-stream", &Options::error_mid_stream},
@@ -131,6 +135,7 @@ std::variant<Options, Usage> parse_options(int argc, char** argv) {
       {"--keep-alive", &Options::keep_alive},
       {"--split-writes", &Options::split_writes},
       {"--never-answer", &Options::never_answer},
+      {"--needs-prompt-connection", &Options::needs_prompt_connection},
       {"--verbose", &Options::verbose},
   }};
   for (int i = 1; i < argc; ++i) {

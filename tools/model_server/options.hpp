@@ -28,6 +28,7 @@ struct Options {
   bool keep_alive = false;
   bool split_writes = false;
   bool never_answer = false;
+  bool needs_prompt_connection = false;
   std::optional<std::string> record_file;
   bool verbose = false;
 };

@@ -14,6 +14,7 @@ struct ServerState {
   Options options;
   std::optional<std::string> fixed_answer;  // from --answer-file
   std::string last_prompt;                  // oakbench: the stream answers the last POST
+  bool prompt_connection_open = false;      // --needs-prompt-connection: the POST's client is still there
 };
 
 // The answer to `prompt`: the --answer-file text, or the demo's.

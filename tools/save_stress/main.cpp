@@ -2,6 +2,8 @@
 // SIGKILL at random moments; after each kill the file must hold exactly the
 // old text (what it held before the round) or the new one (the first the
 // child saves; then it goes on alternating), never a mix or a part.
+// Written in place, a kill can leave a mix; then a staged copy beside the
+// file must hold one text whole, and the round counts as recoverable.
 //
 //   oakbench_save_stress [--rounds N] [--megabytes N] [--hard-link] [FOLDER]
 //
@@ -68,8 +70,19 @@ std::string make_text(char tag, std::size_t size) {
   return text;
 }
 
+// Whether a save temporary in `folder` holds one of `texts` whole.
+bool staged_whole(const fs::path& folder, const std::string (&texts)[2]) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!oak::is_save_temporary(entry.path().filename().string())) continue;
+    const auto read = oak::read_whole_file(entry.path());
+    if (read && (*read == texts[0] || *read == texts[1])) return true;
+  }
+  return false;
+}
+
 // Counts the temporary files a killed save left in `folder` and removes
-// them: being young, no save would remove them for ten minutes.
+// them, so that each round's count is its own (the next save would remove
+// them too).
 int clear_temporaries(const fs::path& folder) {
   int count = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -123,6 +136,7 @@ int main(int argc, char** argv) {
   int old_text = 0;
   int new_text = 0;
   int broken = 0;
+  int recoverable = 0;
   int unkilled = 0;
   int temporaries = 0;
   for (int round = 0; round < options.rounds; ++round) {
@@ -154,8 +168,10 @@ int main(int argc, char** argv) {
       ++(which == current ? old_text : new_text);
       current = which;
     } else {
-      ++broken;
-      std::printf("round %d: the file is neither text whole\n", round + 1);
+      const bool staged = staged_whole(options.folder, texts);
+      ++(staged ? recoverable : broken);
+      std::printf("round %d: the file is neither text whole%s\n", round + 1,
+                  staged ? "; a staged copy beside it holds one whole" : "");
       // The next round starts from a whole file.
       (void)oak::write_file_atomically(file, texts[0]);
       current = 0;
@@ -167,7 +183,8 @@ int main(int argc, char** argv) {
               options.hard_link ? "in-place (hard-linked)" : "rename", options.megabytes, options.rounds,
               static_cast<double>(save_time.count()) / 1000, 3 * static_cast<double>(save_time.count()) / 1000,
               seed);
-  std::printf("old text whole: %d\nnew text whole: %d\nbroken: %d\n", old_text, new_text, broken);
+  std::printf("old text whole: %d\nnew text whole: %d\nmixed, staged copy whole: %d\nbroken: %d\n", old_text,
+              new_text, recoverable, broken);
   std::printf("temporary files left by a kill: %d\nchildren that ended before the kill: %d\n", temporaries,
               unkilled);
   if (made_folder) fs::remove_all(options.folder);

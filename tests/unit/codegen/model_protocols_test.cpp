@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"oakbench_silence", "oakbench", {.stall_mid_body = true},
                     cut_off("no data from the server for 0.5 s"), Shown::part, 0.5},
         FailureCase{"oakbench_error_status", "oakbench", {.status = 500},
-                    "❌ Model server answered 500 Internal Server Error: {\"status\":\"ok\"}", Shown::nothing},
+                    "❌ Model server answered 500 Internal Server Error: error 500 from the example model server",
+                    Shown::nothing},
         FailureCase{"openai_reset", "openai", {.close_mid_body = true},
                     cut_off("transfer closed with outstanding read data remaining")},
         FailureCase{"openai_silence", "openai", {.stall_mid_body = true}, cut_off("no data from the server for 0.5 s"),
@@ -112,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "❌ Model server answered 503 Service Unavailable: error 503 from the example model server", Shown::nothing},
         FailureCase{"ollama_reset", "ollama", {.close_mid_body = true},
                     cut_off("transfer closed with outstanding read data remaining")},
+        FailureCase{"ollama_silence", "ollama", {.stall_mid_body = true}, cut_off("no data from the server for 0.5 s"),
+                    Shown::part, 0.5},
         FailureCase{"ollama_no_done", "ollama", {.omit_end = true},
                     cut_off("the stream ended without its \"done\" line"), Shown::whole},
         FailureCase{"ollama_length", "ollama", {.finish_length = true}, cut_off("the model hit its length limit"), Shown::whole},
@@ -123,10 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Shown::nothing}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(CodegenRequest, AnswerBeyondTheLimitIsStopped) {
-  ModelServer server({.protocol = "openai", .answer = kAnswer + std::string(4000, 'x'), .piece_size = 64});
+TEST_P(EachProtocol, AnswerBeyondTheLimitIsStopped) {
+  ModelServer server({.protocol = GetParam(), .answer = kAnswer + std::string(4000, 'x'), .piece_size = 64});
   write_file(main_rs, kUserFile);
-  Settings settings = settings_for(server.url(), 20, "openai");
+  Settings settings = settings_for(server);
   settings.max_answer_bytes = 1000;
   start(settings, "too much");
   finish();
@@ -137,12 +140,12 @@ TEST_F(CodegenRequest, AnswerBeyondTheLimitIsStopped) {
   EXPECT_LE(app->output.get().size(), 1000u);
 }
 
-TEST_F(CodegenRequest, StopEndsTheGenerationAndKeepsThePartialAnswer) {
+TEST_P(EachProtocol, StopEndsTheGenerationAndKeepsThePartialAnswer) {
   // Forty pieces a second apart: the stream would take far longer than the test.
-  ModelServer server({.protocol = "openai", .answer = kAnswer + std::string(400, '.'), .piece_size = 10,
+  ModelServer server({.protocol = GetParam(), .answer = kAnswer + std::string(400, '.'), .piece_size = 10,
                       .piece_delay_ms = 1000});
   write_file(main_rs, kUserFile);
-  start(settings_for(server.url(), 20, "openai"), "slowly");
+  start(settings_for(server), "slowly");
   ASSERT_TRUE(testing::wait_while([&] { return !app->output.get().starts_with("Here"); }));
   ASSERT_TRUE(app->codegen.generating());
 
@@ -153,6 +156,46 @@ TEST_F(CodegenRequest, StopEndsTheGenerationAndKeepsThePartialAnswer) {
   EXPECT_TRUE(app->output.get().starts_with("Here")) << app->output.get();
   EXPECT_EQ(read_file(main_rs), kUserFile);
   EXPECT_FALSE(running_work_can_stop(*app));
+}
+
+// A server may stop generating once the client lets the prompt request go;
+// the reply is kept open, unread, until the answer is in.
+TEST_F(CodegenRequest, PromptRequestStaysOpenUntilTheAnswerIsIn) {
+  ModelServer server({.answer = kAnswer, .piece_size = 8, .piece_delay_ms = 5, .needs_prompt_connection = true});
+  write_file(main_rs, kUserFile);
+  start(server.url(), "print a crab");
+  finish();
+  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
+  EXPECT_EQ(read_file(main_rs), as_received(kCode));
+}
+
+// The chat protocols put the system prompt first, ask for a stream and pass
+// the temperature where each protocol takes it.
+TEST_F(CodegenRequest, ChatRequestsCarryTheSystemPromptTemperatureAndStream) {
+  const struct {
+    std::string protocol;
+    nlohmann::json::json_pointer temperature;
+  } cases[] = {{"openai", nlohmann::json::json_pointer("/temperature")},
+               {"ollama", nlohmann::json::json_pointer("/options/temperature")}};
+  for (const auto& c : cases) {
+    ModelServer server({.protocol = c.protocol, .answer = kAnswer});
+    Settings settings = settings_for(server.url(), 20, c.protocol);
+    settings.system_prompt = "Answer in one ```rust block.";
+    settings.temperature = 0.25;
+    app.reset();
+    start(settings, "print a crab");
+    finish();
+    ASSERT_EQ(server.requests().size(), 1u) << c.protocol;
+    const nlohmann::json body = server.requests()[0]["body"];
+    EXPECT_EQ(body["model"], "oakbench-demo") << c.protocol;
+    EXPECT_EQ(body["stream"], true) << c.protocol;
+    ASSERT_TRUE(body.contains(c.temperature)) << c.protocol << ": " << body.dump();
+    EXPECT_DOUBLE_EQ(body[c.temperature].get<double>(), 0.25) << c.protocol;
+    const nlohmann::json& messages = body["messages"];
+    ASSERT_GE(messages.size(), 2u) << c.protocol;
+    EXPECT_EQ(messages[0], (nlohmann::json{{"role", "system"}, {"content", "Answer in one ```rust block."}}));
+    EXPECT_EQ(messages.back()["role"], "user") << c.protocol;
+  }
 }
 
 TEST_F(CodegenRequest, MissingOrUnknownModelNamesTheServersModels) {

@@ -311,6 +311,8 @@ TEST_F(RegenerateProjectFiles, LinkedFilesAreLeftAloneAndNamedInTheLog) {
             "⚠️ Left README.md alone: it is a symbolic link\n"
             "⚠️ Left .cargo/config.toml alone: .cargo is a symbolic link\n"
             "⚠️ Left LICENSE-MIT alone: it is a symbolic link\n");
+  // Standard output is out of a desktop user's sight; the output panel is not.
+  EXPECT_TRUE(app.output.get().ends_with(printed)) << app.output.get();
   EXPECT_EQ(read_file(outside / "README.md"), "someone else's readme\n");
   EXPECT_EQ(read_file(outside / "cargo/config.toml"), "someone else's config\n");
   EXPECT_FALSE(fs::exists(outside / "LICENSE-MIT"));

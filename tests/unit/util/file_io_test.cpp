@@ -1,8 +1,10 @@
 #include "util/file_io.hpp"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -266,27 +268,34 @@ TEST(WriteFileAtomically, ReplacingKeepsExtendedAttributesAndAcls) {
 }
 #endif
 
-TEST(WriteFileAtomically, ASaveRemovesOnlyItsTargetsStaleTemporaries) {
+TEST(WriteFileAtomically, ASaveRemovesTheTemporariesThatKilledSavesLeftInItsFolder) {
   const struct {
     const char* name;
-    int minutes_old;
+    bool held;  // locked by a save still running
     bool kept;
   } entries[] = {
-      {".main.rs.oakbench-0123abcd", 60, false},
-      {".main.rs.oakbench-456789ef", 11, false},
-      {".main.rs.oakbench-89abcdef", 1, true},   // perhaps a save still running
-      {".lib.rs.oakbench-0123abcd", 60, true},    // another file's
-      {".main.rs.oakbench-0123abcz", 60, true},   // not the pattern
-      {".main.rs.oakbench-0123abcd0", 60, true},  // nor this
-      {"main.rs.oakbench-0123abcd", 60, true},
+      {".main.rs.oakbench-0123abcd", false, false},
+      {".lib.rs.oakbench-456789ef", false, false},  // another file's, in the same folder
+      {".main.rs.oakbench-89abcdef", true, true},
+      {".lib.rs.oakbench-fedcba98", true, true},
+      {".main.rs.oakbench-0123abcz", false, true},   // not the pattern
+      {".main.rs.oakbench-0123abcd0", false, true},  // nor this
+      {"main.rs.oakbench-0123abcd", false, true},
   };
   TempDir dir;
   write_file(dir / "main.rs", "old");
+  std::vector<int> held;
   for (const auto& e : entries) {
     write_file(dir / e.name, "left over");
-    fs::last_write_time(dir / e.name, fs::file_time_type::clock::now() - std::chrono::minutes(e.minutes_old));
+    if (!e.held) continue;
+    // A lock of its own open file, as another process's save would hold.
+    const int fd = ::open((dir / e.name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    held.push_back(fd);
   }
   ASSERT_TRUE(write_file_atomically(dir / "main.rs", "new").ok());
+  for (const int fd : held) ::close(fd);
   for (const auto& e : entries) EXPECT_EQ(fs::exists(dir / e.name), e.kept) << e.name;
   EXPECT_EQ(read_file(dir / "main.rs"), "new");
 }

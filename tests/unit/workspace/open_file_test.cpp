@@ -50,7 +50,7 @@ TEST(OpenFileInTabs, FilesThatAreNotTextOpenNoTab) {
       {dir / "blob.bin", "not UTF-8 text (first bad byte at offset 4)"},
       {dir / "latin1.rs", "not UTF-8 text (first bad byte at offset 5)"},
       {dir / "nul.rs", "not text (a NUL byte at offset 12)"},
-      {dir / "big.rs", "it is 0.0 MiB, more than max_open_bytes (0.0 MiB)"},
+      {dir / "big.rs", "it is 4097 bytes, more than max_open_bytes (4096 bytes)"},
       {dir / "missing.rs", "No such file or directory"},
       {dir.path(), "it is a folder"},
   };
