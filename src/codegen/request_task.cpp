@@ -85,7 +85,12 @@ void run_steps(const RequestTask& task) {
   };
   const GenerationResult failure = backend->generate(http, request, sink, task.max_answer_bytes);
   if (streamed) print_answer(answer);
-  if (failure) return show_status(task, failure_status(*failure, task.max_answer_bytes));
+  if (failure) {
+    // A stop ends whichever exchange runs, a model look-up say, and that
+    // exchange's own failure is not news to the user who asked for it.
+    if (task.control->stop.load()) return show_status(task, failure_status({GenerationFailure::Kind::stopped, {}}, 0));
+    return show_status(task, failure_status(*failure, task.max_answer_bytes));
+  }
 
   const std::string code = extract_code_block(answer);
   // An empty answer (an error reply, say) must not wipe a file the user has.

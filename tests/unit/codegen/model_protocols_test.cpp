@@ -1,6 +1,10 @@
 // Generation against the loopback server in each protocol: whole answers
 // only, failures that leave src/main.rs alone, stop, context, the API key.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -213,6 +217,30 @@ TEST_F(CodegenRequest, MissingOrUnknownModelNamesTheServersModels) {
   finish();
   EXPECT_EQ(app->status.get(), "❌ The model server has no model \"gpt-9\"; it offers: qwen2.5-coder:7b, llama3.2:1b");
   EXPECT_FALSE(std::filesystem::exists(main_rs));
+}
+
+// A server that takes connections and never answers: the model look-up of
+// a request without a model waits on it until Stop.
+TEST_F(CodegenRequest, StopDuringTheModelLookUpSaysStopped) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  Settings settings = settings_for("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), 20, "openai");
+  settings.model = "";
+  start(settings, "anything");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(app->busy.get());
+
+  stop_running_work(*app);
+  ASSERT_TRUE(testing::wait_while([&] { return app->busy.get(); }, std::chrono::seconds(5)));
+  ::close(listener);
+  EXPECT_EQ(app->status.get(), "⏹ Generation stopped.");
 }
 
 TEST_F(CodegenRequest, ModelListReachesThePicker) {
