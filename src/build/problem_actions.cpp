@@ -61,6 +61,8 @@ void open_at(MyApp& app, const std::filesystem::path& path, int line_number, int
                                   static_cast<std::size_t>(std::max(1, column))};
   ed.model.set_caret(editor::offset_of(ed.model.lines(), tab.text, target), false);
   ed.reveal_caret = true;
+  // The user came to fix the line: typing goes there at once.
+  ed.take_keyboard = true;
 }
 
 }  // namespace

@@ -99,11 +99,8 @@ screenshot problems_1_listed
 
 step click "${first_problem[@]}"
 screenshot problems_2_opened
-# Where the caret is shows in what typing does. A click on a row leaves the
-# keyboard with the Problems view; Ctrl+F then Escape hands it to the editor
-# without moving the caret.
-step key ctrl+f
-step key Escape
+# Where the caret is shows in what typing does: the click hands the
+# keyboard to the editor, at the problem's place.
 step type "/*MARK*/"
 step key ctrl+s
 wait_for 10 grep -q 'MARK' "$main_rs" || fail "typing after opening the problem did not reach src/main.rs"

@@ -46,6 +46,13 @@ void wake_for_text_field_caret(const GuiContextHandle& ctx) {
   ctx->request_repaint_in(seconds_to_next_change(kTextFieldCaret, g.InputTextState.CursorAnim));
 }
 
+// A question's dimmed background fades in over a few frames; the window
+// would otherwise stop part way, until the next input.
+void wake_for_modal_fade(const GuiContextHandle& ctx) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (ImGui::GetTopMostPopupModal() != nullptr && g.DimBgRatio < 1.0f) ctx->request_repaint();
+}
+
 // The disk watches ask `ctx` for a frame when they see a change; installed
 // once per GUI context.
 void wake_on_disk_change(MyApp& app, const GuiContextHandle& ctx) {
@@ -141,6 +148,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   ui::draw_restore_offer(*this);
 
   wake_for_text_field_caret(ctx);
+  wake_for_modal_fade(ctx);
   ImGui::Render();
   if (glyph_wishes.fresh()) ctx->request_repaint();
 }
