@@ -56,6 +56,19 @@ private_project() {
 
 has_ended() { ! kill -0 "$1" 2>/dev/null; }
 
+# step X11_TOOL_ARGS...: one input to the window, then time for its frame.
+step() {
+  "$X11_TOOL" "$@" || fail "x11_tool $*"
+  sleep 0.5
+}
+
+# window_up WORK: waits for the OAKBENCH window and its first drawn frame;
+# the program's standard error is WORK/stderr.
+window_up() {
+  "$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$1/stderr"))"
+  wait_until_drawn "$1/probe.ppm"
+}
+
 # close_and_wait PID [STDERR_FILE]: closes the OAKBENCH window the way a
 # window manager would and expects PID to end with status 0 soon after.
 close_and_wait() {

@@ -27,12 +27,7 @@ launch() {
   OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" PATH="/usr/bin:/bin" "$OAKBENCH" "$project" \
     >"$work/stdout" 2>"$work/stderr" &
   app_pid=$!
-  "$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
-  wait_until_drawn "$work/probe.ppm"
-}
-step() {
-  "$X11_TOOL" "$@" || fail "x11_tool $*"
-  sleep 0.5
+  window_up "$work"
 }
 # edit ROW TEXT: opens the file on that row of the tree (131: main.rs,
 # 161: notes.txt; the root and src are opened first) and types TEXT at the

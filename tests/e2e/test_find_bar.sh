@@ -30,13 +30,8 @@ cd "$work"
 OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" PATH="/usr/bin:/bin" "$OAKBENCH" "$project" \
   >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
-"$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
-wait_until_drawn "$work/probe.ppm"
+window_up "$work"
 
-step() {
-  "$X11_TOOL" "$@" || fail "x11_tool $*"
-  sleep 0.5
-}
 # The tree's rows: the root, src, then big.rs (before main.rs).
 step click 67 71
 step click 67 101

@@ -33,13 +33,8 @@ cd "$work"
 OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:$(cat "$work/port")" OAKBENCH_MODEL_SERVER_PROTOCOL=openai \
   OAKBENCH_MODEL=oakbench-demo PATH="/usr/bin:/bin" "$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
-"$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
-wait_until_drawn "$work/probe.ppm"
+window_up "$work"
 
-step() {
-  "$X11_TOOL" "$@" || fail "x11_tool $*"
-  sleep 0.5
-}
 # Positions in the 1280x800 window: the prompt field with no tab open, the
 # tree's rows (root, src, main.rs), the prompt field below an open tab, a
 # line of the editor, the "▶ Run" menu and its "⏹ Stop".

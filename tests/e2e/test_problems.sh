@@ -68,13 +68,8 @@ OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:$(cat "$work/port")" OAKBENCH_MODEL_
   OAKBENCH_MODEL=oakbench-demo PATH="$work/bin:$(dirname "$real_cargo"):/usr/bin:/bin" \
   CARGO_TARGET_DIR="$work/target" "$OAKBENCH" "$host" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
-"$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
-wait_until_drawn "$work/probe.ppm"
+window_up "$work"
 
-step() {
-  "$X11_TOOL" "$@" || fail "x11_tool $*"
-  sleep 0.5
-}
 # Positions in the 1280x800 window: the "▶ Run" menu and its "🔧 Build & Run
 # Project", then, once the build has finished, "🩹 Fix with Model" and the
 # first row of the Problems view beside the log, and a line of the editor.

@@ -74,19 +74,13 @@ cd "$work"
 OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:$(cat "$work/port")" PATH="$work/bin:/usr/bin:/bin" \
   "$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
-"$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
-wait_until_drawn "$work/probe.ppm"
+window_up "$work"
 sleep 1
 screenshot cycle_1_started
 
 # Positions in the 1280x800 window: the prompt field while no tab is open,
 # the tree's rows (root, then src once the root is open, then main.rs), the
 # "▶ Run" menu and its second item.
-step() {
-  "$X11_TOOL" "$@" || fail "x11_tool $*"
-  sleep 0.5
-}
-
 step click 600 93
 step type "Print a greeting"
 step key Return
@@ -148,8 +142,7 @@ cd "$host"
 PATH="$(dirname "$real_cargo"):/usr/bin:/bin" CARGO_TARGET_DIR="$work/target" \
   "$OAKBENCH" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
-"$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
-wait_until_drawn "$work/probe.ppm"
+window_up "$work"
 step click 163 12
 step click 226 62
 wait_for 180 test -e "$host/ran.txt" || fail "the real cargo did not build and run the host project"

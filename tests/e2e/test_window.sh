@@ -23,8 +23,7 @@ start_xvfb
 trap 'rm -rf "$work"; stop_xvfb' EXIT
 "$OAKBENCH" "$work/project" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-"$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$work/stderr"))"
-wait_until_drawn "$work/probe.ppm"
+window_up "$work"
 screenshot window
 close_and_wait "$pid" "$work/stderr"
 echo "1 passed, 0 failed"
