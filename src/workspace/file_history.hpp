@@ -24,8 +24,9 @@ struct RestoreOutcome {
 // A file is known by its absolute path with links resolved, so two
 // spellings of one file share one history.
 //
-// One FileHistory is used from one thread at a time (callers run it on a
-// worker); nothing inside locks.
+// One FileHistory is used from one thread at a time (the request task's
+// worker records; Restore runs on the GUI thread, a read and a write of one
+// source file); nothing inside locks.
 class FileHistory {
  public:
   // Versions kept per file; the oldest go first.
