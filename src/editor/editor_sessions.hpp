@@ -34,6 +34,9 @@ class EditorSessions {
   // frame so the central panel's content just fits its visible height.
   float editor_height = 0.0f;
   int editor_frame = -1;  // the toolkit's frame count when it was last drawn
+  // The tab whose editor was drawn last; coming back to a tab puts its view
+  // back where it was.
+  std::optional<std::uint64_t> shown_tab;
 
   // A tab with unsaved edits whose close waits for the user's answer.
   std::optional<std::uint64_t> tab_to_close;

@@ -31,6 +31,8 @@ struct TabEditor {
   bool reveal_caret = false;                    // scroll the caret into view when drawn
   bool indent_decided = false;                  // tabs or spaces, chosen when first drawn
   bool take_keyboard = false;                   // becomes the active widget when drawn
+  float scroll_x = 0.0f;                        // where its view was when last drawn
+  float scroll_y = 0.0f;
   // The find bar's matches in this buffer, drawn behind the text; empty
   // while the bar is closed.
   MatchCache find_matches;

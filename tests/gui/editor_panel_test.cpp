@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/my_app.hpp"
+#include "editor/tab_editor.hpp"
 #include "support/gui/editor_driver.hpp"
 #include "support/gui/harness.hpp"
 
@@ -95,6 +96,30 @@ TEST_F(CentralPanel, LineNumbersLineUpWithTheEditorLines) {
     EXPECT_NEAR(label->rect.GetCenter().y, line_middle, 2.0f) << k;
     EXPECT_LT(label->rect.Max.x, editor->rect.Min.x);
   }
+}
+
+// The tabs share one scroll area; coming back to a tab shows the lines it
+// showed when it was left, not the top.
+TEST_F(CentralPanel, ATabKeepsItsPlaceWhileAnotherIsShown) {
+  std::string long_text;
+  for (int i = 1; i <= 500; ++i) long_text += "let line_" + std::to_string(i) + " = 0;\n";
+  app.open_tabs = {{"/p/long.rs", long_text}, {"/p/short.rs", "// short\n"}};
+  app.active_tab = 0;
+  h.frames(2);
+  editor::TabEditor& ed = app.editors.for_tab(app.open_tabs[0]);
+  ed.model.set_caret(long_text.size(), false);
+  ed.reveal_caret = true;
+  h.frames(3);
+  ASSERT_TRUE(h.exists("500"));
+  ASSERT_FALSE(h.exists("  1"));
+
+  h.click("short.rs");
+  h.frames(3);
+  ASSERT_TRUE(h.exists("  1"));
+  h.click("long.rs");
+  h.frames(3);
+  EXPECT_TRUE(h.exists("500"));
+  EXPECT_FALSE(h.exists("  1"));
 }
 
 TEST_F(CentralPanel, AnInvalidFileNameShowsTheReplacementCharacter) {

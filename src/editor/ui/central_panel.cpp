@@ -77,6 +77,15 @@ void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const V
   const float min_height = kMinEditorLines * kEditorLineHeight + style.ScrollbarSize;
   const ImVec2 size(width, fitted_editor_height(app, *ImGui::GetCurrentWindow(), min_height));
   ImGui::BeginChild("editor_scroll", size, false, ImGuiWindowFlags_HorizontalScrollbar);
+  // One scroll area serves every tab, and each keeps its own place in it:
+  // put back in the next frame, once the area has measured this tab's text.
+  const bool returning = app.editors.shown_tab != tab.id;
+  if (returning) {
+    ImGui::SetScrollX(ed.scroll_x);
+    ImGui::SetScrollY(ed.scroll_y);
+    app.editors.shown_tab = tab.id;
+    if (ctx) ctx->request_repaint();
+  }
 
   // The editor is drawn before the numbers (it handles this frame's input,
   // so the numbers count the text as it ends the frame), right of the
@@ -105,6 +114,10 @@ void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const V
   ImGui::SetCursorScreenPos(start);
   ImGui::GetStateStorage()->SetFloat(column_key, draw_line_numbers(tab.text, line_height, u32(v.weak_text)));
 
+  if (!returning) {
+    ed.scroll_x = ImGui::GetScrollX();
+    ed.scroll_y = ImGui::GetScrollY();
+  }
   ImGui::EndChild();
 }
 
