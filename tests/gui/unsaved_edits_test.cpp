@@ -2,6 +2,7 @@
 // question when such a tab closes, and one undo history per tab.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "app/menu_actions.hpp"
@@ -71,14 +72,17 @@ TEST_F(UnsavedEdits, ATabWithoutEditsClosesAtOnce) {
 
 TEST_F(UnsavedEdits, ClosingADirtyTabAsksAndEachAnswerDoesWhatItSays) {
   struct Case {
-    const char* answer;
+    const char* answer;  // a button to click, or the name of the key pressed
+    std::optional<ImGuiKey> key;  // none: click the button
     bool tab_stays;
     std::string on_disk;
   };
   const Case cases[] = {
-      {"Cancel", true, "fn main() {}\n"},
-      {"Don't Save", false, "fn main() {}\n"},
-      {"💾 Save", false, "// mine\nfn main() {}\n"},
+      {"Cancel", std::nullopt, true, "fn main() {}\n"},
+      {"Escape", ImGuiKey_Escape, true, "fn main() {}\n"},
+      {"Don't Save", std::nullopt, false, "fn main() {}\n"},
+      {"💾 Save", std::nullopt, false, "// mine\nfn main() {}\n"},
+      {"Enter", ImGuiKey_Enter, false, "// mine\nfn main() {}\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -93,7 +97,10 @@ TEST_F(UnsavedEdits, ClosingADirtyTabAsksAndEachAnswerDoesWhatItSays) {
     close_the_tab();
     ASSERT_EQ(app.open_tabs.size(), 1u) << "nothing closes before the answer";
     ASSERT_TRUE(h.exists("Save the changes to " + path_display(file) + "?"));
-    h.click(c.answer);
+    if (c.key)
+      h.press(*c.key);
+    else
+      h.click(c.answer);
     h.frames(2);
     EXPECT_EQ(app.open_tabs.size(), c.tab_stays ? 1u : 0u);
     EXPECT_FALSE(h.exists("Don't Save"));

@@ -30,7 +30,10 @@ enum class Answer { none, save, discard, cancel };
 
 Answer save_discard_or_cancel() {
   Answer answer = Answer::none;
-  if (ImGui::Button("💾 Save")) answer = Answer::save;
+  // Enter takes the default answer, as in any desktop dialog.
+  const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                     ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+  if (ImGui::Button("💾 Save") || enter) answer = Answer::save;
   ImGui::SameLine();
   if (ImGui::Button("Don't Save")) answer = Answer::discard;
   ImGui::SameLine();
