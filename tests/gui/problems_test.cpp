@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -212,22 +213,35 @@ TEST_F(Problems, AClickOnAPlaceInTheLogOpensIt) {
 }
 
 TEST_F(Problems, FixWithModelSendsTheErrorsAndTheProgram) {
-  testing::ModelServer server({.protocol = "oakbench", .answer = "```rust\nfn main() {}\n```\n"});
-  Settings settings;
-  settings.model_server_url = server.url();
-  open_app(settings);
-  finish_build();
-  h->click("🩹 Fix with Model");
-  ASSERT_TRUE(testing::wait_until([&] {
-    h->frame();
-    return !server.prompts().empty();
-  }));
-  const std::string prompt = server.prompts().front();
-  EXPECT_NE(prompt.find("error[E0425]: cannot find value `x` in this scope\n --> src/main.rs:3:20"), std::string::npos)
-      << prompt;
-  EXPECT_EQ(prompt.find("unused variable"), std::string::npos) << "errors only while there are errors";
-  EXPECT_NE(prompt.find(kProgram), std::string::npos) << "the default protocol carries no program of its own";
-  EXPECT_TRUE(app->prompt.empty()) << "the prompt field is left alone";
+  const struct {
+    const char* from;
+    std::function<void(GuiHarness&)> choose;
+  } ways[] = {
+      {"the Problems view", [](GuiHarness& gui) { gui.click("🩹 Fix with Model"); }},
+      {"the Run menu", [](GuiHarness& gui) { testing::MenuDriver(gui).choose("▶ Run", "🩹 Fix with Model"); }},
+  };
+  for (const auto& way : ways) {
+    h.reset();
+    app.reset();
+    testing::ModelServer server({.protocol = "oakbench", .answer = "```rust\nfn main() {}\n```\n"});
+    Settings settings;
+    settings.model_server_url = server.url();
+    open_app(settings);
+    finish_build();
+    way.choose(*h);
+    ASSERT_TRUE(testing::wait_until([&] {
+      h->frame();
+      return !server.prompts().empty();
+    })) << way.from;
+    const std::string prompt = server.prompts().front();
+    EXPECT_NE(prompt.find("error[E0425]: cannot find value `x` in this scope\n --> src/main.rs:3:20"),
+              std::string::npos)
+        << way.from << ": " << prompt;
+    EXPECT_EQ(prompt.find("unused variable"), std::string::npos) << way.from << ": errors only while there are errors";
+    EXPECT_NE(prompt.find(kProgram), std::string::npos)
+        << way.from << ": the default protocol carries no program of its own";
+    EXPECT_TRUE(app->prompt.empty()) << way.from << ": the prompt field is left alone";
+  }
 }
 
 }  // namespace
