@@ -20,12 +20,17 @@ constexpr std::uint32_t kStepsPerClockRead = 16;
 
 unsigned variant_index(bool allow_a, bool allow_g) { return (allow_a ? 1U : 0U) | (allow_g ? 2U : 0U); }
 
-// At most `limit` bytes of `line`, not splitting a UTF-8 sequence.
+// The length in bytes of the first `limit` characters of `line` (all of it
+// when it is no longer). A line of no more bytes than that has no more
+// characters either, so ordinary lines are not walked.
 std::size_t cut_at(std::string_view line, std::size_t limit) {
   if (line.size() <= limit) return line.size();
-  std::size_t at = limit;
-  while (at > 0 && (static_cast<unsigned char>(line[at]) & 0xC0U) == 0x80U) --at;
-  return at;
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    // Every byte but a continuation byte (10xxxxxx) starts a character.
+    if ((static_cast<unsigned char>(line[at]) & 0xC0U) != 0x80U && characters++ == limit) return at;
+  }
+  return line.size();
 }
 
 }  // namespace
@@ -389,7 +394,7 @@ Result<RuleStack> Tokenizer::tokenize_line(std::string_view line, const RuleStac
   ++generation_;
   const RuleStack& start = state ? state : initial_;
   // Searches never look past the cut, so a huge line costs no more than its start.
-  const std::size_t cut = cut_at(line, limits_.max_bytes);
+  const std::size_t cut = cut_at(line, limits_.max_characters);
   Run r{line.substr(0, cut), first_line, 0, start->begin_captured_eol ? 0 : -1, start->depth, start};
   LineTokens out{tokens};
   stopped_ = false;

@@ -54,7 +54,7 @@ struct TokenizedLine {
 // no scopes (it is drawn in the default colour), and the line hands on the
 // state it started with.
 struct LineLimits {
-  std::size_t max_bytes = 20'000;
+  std::size_t max_characters = 20'000;  // UTF-8 code points, the line ending included
   std::chrono::nanoseconds time_budget = std::chrono::milliseconds(20);
   // Read as a line starts and every few steps; tests pass a fake one.
   std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };

@@ -52,6 +52,7 @@ constexpr char kGoToLine[] = "Go to Line";
 constexpr char kRunPrompt[] = "▶ Run Prompt";
 constexpr char kBuildRun[] = "🔧 Build & Run Project";
 constexpr char kStop[] = "⏹ Stop";
+constexpr char kFixWithModel[] = "🩹 Fix with Model";
 constexpr char kNewConversation[] = "🧹 New Conversation";
 constexpr char kRestore[] = "↩ Restore Previous main.rs";
 constexpr char kToggleTerminal[] = "🖥 Toggle Terminal";
@@ -121,13 +122,12 @@ TEST_F(MenuBar, EachMenuListsItsItemsInOrder) {
   } menus_and_items[] = {
       {kFile, {kSaveFile, kSaveOutput, kOpenFolder}},
       {kEdit, {kCopy, kPaste, kFind, kReplace, kGoToLine}},
-      {kRun, {kRunPrompt, kBuildRun, kStop, kNewConversation, kRestore}},
+      {kRun, {kRunPrompt, kBuildRun, kStop, kFixWithModel, kNewConversation, kRestore}},
       {kTerminal, {kToggleTerminal}},
   };
-  const std::vector<const char*> all = {kSaveFile,  kSaveOutput, kOpenFolder, kCopy,
-                                        kPaste,     kFind,       kReplace,    kGoToLine,
-                                        kRunPrompt, kBuildRun,   kStop,       kNewConversation,
-                                        kRestore,   kToggleTerminal};
+  const std::vector<const char*> all = {kSaveFile, kSaveOutput,   kOpenFolder,      kCopy,      kPaste,
+                                        kFind,     kReplace,      kGoToLine,        kRunPrompt, kBuildRun,
+                                        kStop,     kFixWithModel, kNewConversation, kRestore,   kToggleTerminal};
   h.frames(2);
   for (const auto& menu : menus_and_items) {
     menus.open(menu.title);
@@ -179,7 +179,8 @@ TEST(MenuBarClosing, ItemsCloseTheirMenuOrLeaveItOpen) {
       {kRun, kBuildRun, {}, false},
       {kRun, kRunPrompt, [](MyApp& a) { a.busy.set(true); }, true},
       {kRun, kBuildRun, [](MyApp& a) { a.busy.set(true); }, true},
-      {kRun, kStop, {}, true},  // nothing is running: the item is disabled
+      {kRun, kStop, {}, true},          // nothing is running: the item is disabled
+      {kRun, kFixWithModel, {}, true},  // no build, nothing to fix: disabled too
       {kTerminal, kToggleTerminal, {}, false},
   };
   for (const auto& c : cases) {

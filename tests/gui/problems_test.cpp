@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,14 +51,28 @@ error[E0425]: cannot find value `x` in this scope
 error: could not compile `demo` (bin "demo") due to 1 previous error; 1 warning emitted
 )";
 
-const ImU32 kErrorColour = IM_COL32(191, 97, 106, 255);
+const ImU32 kErrorColour = IM_COL32(191, 97, 106, 255);     // #bf616a
+const ImU32 kWarningColour = IM_COL32(235, 203, 139, 255);  // #ebcb8b
 
-// Whether any vertex of the last frame has `colour`.
-bool drawn_in(ImU32 colour) {
+// Whether a vertex with texture coordinates `uv` belongs to a shape, not to
+// text: shapes use the atlas's white pixel or the ends of its anti-aliased
+// line textures, glyphs their own places in the atlas.
+bool shape_uv(ImVec2 uv) {
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const auto is = [&](float u, float v) { return uv.x == u && uv.y == v; };
+  if (is(atlas.TexUvWhitePixel.x, atlas.TexUvWhitePixel.y)) return true;
+  for (const ImVec4& line : atlas.TexUvLines)
+    if (is(line.x, line.y) || is(line.z, line.w)) return true;
+  return false;
+}
+
+// Whether the last frame drew a shape in `colour` with a point inside `area`.
+// Text does not count: the theme colours code in these colours too.
+bool shape_drawn_in(ImU32 colour, const ImRect& area) {
   const ImDrawData* data = ImGui::GetDrawData();
   for (int l = 0; data && l < data->CmdListsCount; ++l)
     for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
-      if (v.col == colour) return true;
+      if (v.col == colour && area.Contains(v.pos) && shape_uv(v.uv)) return true;
   return false;
 }
 
@@ -106,8 +121,48 @@ TEST_F(Problems, AClickOnAProblemOpensTheFileWithTheCaretOnItsPlace) {
   const Tab& tab = app->open_tabs[0];
   const auto& ed = app->editors.for_tab(tab);
   EXPECT_EQ(tab.text.substr(ed.model.caret()), "x);\n}\n") << "line 3, column 20";
-  EXPECT_TRUE(drawn_in(kErrorColour)) << "the error's mark and wavy line";
   EXPECT_EQ(marks().size(), 2u);
+}
+
+TEST_F(Problems, EachIsMarkedInTheGutterAndUnderlinedInItsColourWithItsMessageOverTheSpan) {
+  open_app();
+  finish_build();
+  h->click("❌ [E0425] cannot find value `x` in this scope  src/main.rs:3:20");
+  h->frames(2);
+  testing::EditorDriver editor(*h);
+  const struct {
+    const char* number;  // the line's number as the gutter shows it
+    std::size_t line;
+    int column;  // the reported character's cell
+    ImU32 colour;
+    std::string message;
+  } cases[] = {
+      {"  3", 2, 19, kErrorColour, "error[E0425]: cannot find value `x` in this scope"},
+      {"  2", 1, 8, kWarningColour, "warning: unused variable: `s`\nnote: `#[warn(unused_variables)]` on by default"},
+  };
+  for (const auto& c : cases) {
+    h->move_mouse(editor.at(0, 0));  // line 1 has no problem
+    h->frame();
+    EXPECT_FALSE(h->exists(c.message)) << c.number << ": no message before the mouse comes";
+
+    // The gutter: from the line numbers to the text, as high as the line.
+    const auto code = h->find("code_editor");
+    const auto number = h->find(c.number);
+    ASSERT_TRUE(code && number) << c.number;
+    const ImRect line = editor.cells(c.line, 0, 1);
+    EXPECT_TRUE(shape_drawn_in(c.colour, ImRect(number->rect.Min.x, line.Min.y, code->rect.Min.x, line.Max.y)))
+        << c.number << ": the mark in the gutter";
+    // The wavy line keeps to the lower half of the span's cell.
+    const ImRect span = editor.cells(c.line, c.column, c.column + 1);
+    EXPECT_TRUE(shape_drawn_in(c.colour, ImRect(span.Min.x, span.GetCenter().y, span.Max.x, span.Max.y + 1.0f)))
+        << c.number << ": the wavy line under the span";
+
+    h->move_mouse(span.GetCenter());
+    h->frame();
+    const auto shown = h->find_all(c.message);
+    ASSERT_EQ(shown.size(), 1u) << c.number << ": the message over the span";
+    EXPECT_TRUE(shown.front().window.starts_with("##Tooltip")) << shown.front().window;
+  }
 }
 
 TEST_F(Problems, MarksFollowALineInsertedAboveAndGoWhenTheNextBuildStarts) {
@@ -158,22 +213,35 @@ TEST_F(Problems, AClickOnAPlaceInTheLogOpensIt) {
 }
 
 TEST_F(Problems, FixWithModelSendsTheErrorsAndTheProgram) {
-  testing::ModelServer server({.protocol = "oakbench", .answer = "```rust\nfn main() {}\n```\n"});
-  Settings settings;
-  settings.model_server_url = server.url();
-  open_app(settings);
-  finish_build();
-  h->click("🩹 Fix with Model");
-  ASSERT_TRUE(testing::wait_until([&] {
-    h->frame();
-    return !server.prompts().empty();
-  }));
-  const std::string prompt = server.prompts().front();
-  EXPECT_NE(prompt.find("error[E0425]: cannot find value `x` in this scope\n --> src/main.rs:3:20"), std::string::npos)
-      << prompt;
-  EXPECT_EQ(prompt.find("unused variable"), std::string::npos) << "errors only while there are errors";
-  EXPECT_NE(prompt.find(kProgram), std::string::npos) << "the default protocol carries no program of its own";
-  EXPECT_TRUE(app->prompt.empty()) << "the prompt field is left alone";
+  const struct {
+    const char* from;
+    std::function<void(GuiHarness&)> choose;
+  } ways[] = {
+      {"the Problems view", [](GuiHarness& gui) { gui.click("🩹 Fix with Model"); }},
+      {"the Run menu", [](GuiHarness& gui) { testing::MenuDriver(gui).choose("▶ Run", "🩹 Fix with Model"); }},
+  };
+  for (const auto& way : ways) {
+    h.reset();
+    app.reset();
+    testing::ModelServer server({.protocol = "oakbench", .answer = "```rust\nfn main() {}\n```\n"});
+    Settings settings;
+    settings.model_server_url = server.url();
+    open_app(settings);
+    finish_build();
+    way.choose(*h);
+    ASSERT_TRUE(testing::wait_until([&] {
+      h->frame();
+      return !server.prompts().empty();
+    })) << way.from;
+    const std::string prompt = server.prompts().front();
+    EXPECT_NE(prompt.find("error[E0425]: cannot find value `x` in this scope\n --> src/main.rs:3:20"),
+              std::string::npos)
+        << way.from << ": " << prompt;
+    EXPECT_EQ(prompt.find("unused variable"), std::string::npos) << way.from << ": errors only while there are errors";
+    EXPECT_NE(prompt.find(kProgram), std::string::npos)
+        << way.from << ": the default protocol carries no program of its own";
+    EXPECT_TRUE(app->prompt.empty()) << way.from << ": the prompt field is left alone";
+  }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "editor/ui/diagnostic_marks.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "app/ui/fonts.hpp"
+#include "app/ui/panels.hpp"
 #include "editor/editor_model.hpp"
 #include "editor/text_nav.hpp"
 
@@ -72,9 +73,10 @@ void draw_diagnostic_marks(const EditorPaint& p, const std::vector<build::Diagno
     if (window_hovered && (over_span || over_mark) && !hovered) hovered = &d;
   }
   if (hovered) {
-    const std::string message = hover_text(*hovered);
-    oak::ui::want_glyphs(message, ImGui::GetFont());
-    ImGui::SetTooltip("%s", message.c_str());
+    // As SetTooltip does, but with the text as a label the test hooks see.
+    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+    oak::ui::label(hover_text(*hovered).c_str());
+    ImGui::EndTooltip();
   }
 }
 

@@ -9,13 +9,32 @@
 
 namespace oak::testing {
 
+namespace {
+
+constexpr float kLineHeight = 14.0f;
+
+float cell_width() {
+  ImFont* font = ui::font(ui::FontRole::Mono);
+  return font->GetCharAdvance('M') * (kLineHeight / font->FontSize);
+}
+
+}  // namespace
+
 ImVec2 EditorDriver::at(std::size_t line, int column) const {
   const auto item = h_.find("code_editor");
   if (!item) return ImVec2(-1, -1);
-  ImFont* font = ui::font(ui::FontRole::Mono);
-  const float cell = font->GetCharAdvance('M') * (14.0f / font->FontSize);
+  const float cell = cell_width();
   return ImVec2(item->rect.Min.x + static_cast<float>(column) * cell + 0.25f * cell,
-                item->rect.Min.y + (static_cast<float>(line) + 0.5f) * 14.0f);
+                item->rect.Min.y + (static_cast<float>(line) + 0.5f) * kLineHeight);
+}
+
+ImRect EditorDriver::cells(std::size_t line, int column0, int column1) const {
+  const auto item = h_.find("code_editor");
+  if (!item) return ImRect(-1, -1, -1, -1);
+  const float cell = cell_width();
+  const float top = item->rect.Min.y + static_cast<float>(line) * kLineHeight;
+  return ImRect(item->rect.Min.x + static_cast<float>(column0) * cell, top,
+                item->rect.Min.x + static_cast<float>(column1) * cell, top + kLineHeight);
 }
 
 void EditorDriver::click(std::size_t line, int column, bool shift) {

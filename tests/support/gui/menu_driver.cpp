@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace oak::testing {
 
 bool MenuDriver::is_open(std::string_view title) const {
@@ -19,7 +21,15 @@ void MenuDriver::open(std::string_view title) {
 
 void MenuDriver::choose(std::string_view title, std::string_view item) {
   open(title);
-  h_.click(item);
+  // The item in the drop-down, though a button elsewhere may bear its label.
+  std::vector<SeenItem> in_menu;
+  for (const SeenItem& seen : h_.find_all(item))
+    if (seen.window.starts_with("##Menu_")) in_menu.push_back(seen);
+  if (in_menu.size() != 1) {
+    ADD_FAILURE() << "expected one item \"" << item << "\" in the drop-down, found " << in_menu.size();
+    return;
+  }
+  h_.click_at(in_menu.front().rect.GetCenter());
 }
 
 void MenuDriver::close_all() {

@@ -16,7 +16,7 @@ class MenuDriver {
   bool is_open(std::string_view title) const;
   // Opens the drop-down under `title` unless it is open already.
   void open(std::string_view title);
-  // Opens `title` and clicks `item` in it.
+  // Opens `title` and clicks `item` in its drop-down.
   void choose(std::string_view title, std::string_view item);
   // Closes whatever drop-down is open, as a click on empty space would.
   void close_all();

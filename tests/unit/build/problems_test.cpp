@@ -50,7 +50,7 @@ TEST(Problems, TakesEachFinishedBuildOnceAndFindsItsFilesTextAsBuilt) {
   EXPECT_GT(problems.generation(), generation);
 }
 
-TEST(FixPrompt, CarriesErrorsBeforeWarningsAndTheProgramOnlyWhenAsked) {
+TEST(FixPrompt, LeavesWarningsOutWhileThereAreErrorsAndCarriesTheProgramOnlyWhenAsked) {
   const DiagnosticReport report = parse_diagnostics(kLog);
   const std::string with_program = fix_prompt(report, std::string("fn main() {}"));
   EXPECT_NE(with_program.find("error[E0425]: cannot find value `x` in this scope\n --> src/main.rs:3:20\n"),

@@ -49,18 +49,18 @@ LineLimits ticking_clock(std::chrono::nanoseconds budget) {
   return limits;
 }
 
-// The default limits with a clock that never moves, so that only the byte
+// The default limits with a clock that never moves, so that only the length
 // limit can cut the line however slowly this build highlights.
-LineLimits bytes_only() {
+LineLimits length_only() {
   LineLimits limits;
   const auto start = std::chrono::steady_clock::now();
   limits.clock = [start] { return start; };
   return limits;
 }
 
-LineLimits max_bytes(std::size_t n) {
+LineLimits max_characters(std::size_t n) {
   LineLimits limits;
-  limits.max_bytes = n;
+  limits.max_characters = n;
   return limits;
 }
 
@@ -78,14 +78,19 @@ TEST(LineLimits, RestOfTheLineIsPlainAndTheNextLineGoesOnFromItsStart) {
     Rgba next_line;           // the colour the next line starts with
   };
   const Case cases[] = {
-      {"past 20,000 bytes", lets + "\n" + after, bytes_only(), 0, 19987, kKeyword, 20000, kKeyword},
+      {"past 20,000 characters", lets + "\n" + after, length_only(), 0, 19987, kKeyword, 20000, kKeyword},
       // Where the line got to (inside the string) is not handed on.
-      {"a string open at the cut", "let s = \"" + repeat("a", 25000) + "\";\n" + after, bytes_only(), 0, 10, kString, 20000,
+      {"a string open at the cut", "let s = \"" + repeat("a", 25000) + "\";\n" + after, length_only(), 0, 10, kString, 20000,
        kKeyword},
       // The line started inside a comment, so the next one does too.
-      {"inside a comment", "/* open\n" + repeat("x", 25000) + "\nstill */ fn\n", bytes_only(), 1, 19999, kComment, 20000,
+      {"inside a comment", "/* open\n" + repeat("x", 25000) + "\nstill */ fn\n", length_only(), 1, 19999, kComment, 20000,
        kComment},
-      {"a cut inside a character", "//\xc3\xa9\xc3\xa9\n" + after, max_bytes(5), 0, 3, kComment, 4, kKeyword},
+      // The limit counts characters, not bytes: "é" is two bytes.
+      {"three characters in four bytes", "//\xc3\xa9\xc3\xa9\n" + after, max_characters(3), 0, 3, kComment, 4,
+       kKeyword},
+      // 20,000 characters reach byte 39,997 here (3 one-byte, 19,997 two-byte).
+      {"past 20,000 two-byte characters", "// " + repeat("\xc3\xa9", 25000) + "\n" + after, length_only(), 0, 39996,
+       kComment, 39997, kKeyword},
       {"out of time", repeat("let a = 1; ", 200) + "\n" + after, ticking_clock(5ms), 0, 0, kKeyword, 199 * 11,
        kKeyword},
   };
