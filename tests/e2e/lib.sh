@@ -2,8 +2,31 @@
 # Usage: source lib.sh; start_xvfb; ...; stop_xvfb (called on exit).
 set -euo pipefail
 
-X11_TOOL=${X11_TOOL:?X11_TOOL must point at the x11_tool binary}
+X11_TOOL=$(realpath "${X11_TOOL:?X11_TOOL must point at the x11_tool binary}")
 XVFB_PID=""
+ON_EXIT=stop_xvfb
+
+# begin_test OAKBENCH SERVER ARTIFACTS: the arguments every test is given,
+# a private folder $work, and, on exit, $app_pid and $server_pid ended (when
+# set), $work removed and the display stopped.
+begin_test() {
+  OAKBENCH=$(realpath "$1")
+  SERVER=$(realpath "$2")
+  ARTIFACTS=$(realpath -m "$3")
+  work=$(mktemp -d)
+  app_pid=""
+  server_pid=""
+  ON_EXIT=end_test
+  trap end_test EXIT
+}
+
+# Runs under errexit: a process that has already gone must not stop it.
+end_test() {
+  [[ -n "$app_pid" ]] && kill -9 "$app_pid" 2>/dev/null || true
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
+  rm -rf "$work"
+  stop_xvfb
+}
 
 start_xvfb() {
   local fifo
@@ -15,7 +38,7 @@ start_xvfb() {
   read -r -t 20 number <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; return 1; }
   rm -f "$fifo"
   export DISPLAY=":$number"
-  trap stop_xvfb EXIT
+  trap "$ON_EXIT" EXIT
 }
 
 stop_xvfb() {

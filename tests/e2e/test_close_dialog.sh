@@ -4,20 +4,10 @@
 # files. Cancel keeps the window and the edits, "💾 Save" writes every file
 # and then closes, "Don't Save" closes leaving the files and no backups.
 source "$(dirname "$0")/lib.sh"
-OAKBENCH=$(realpath "$1")
-ARTIFACTS=$(realpath -m "$3")
+begin_test "$@"
 
-work=$(mktemp -d)
-app_pid=""
-cleanup() {
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
-  rm -rf "$work"
-  stop_xvfb
-}
-trap cleanup EXIT
 
 start_xvfb
-trap cleanup EXIT
 cd "$work"
 # launch NAME: a project of its own under $work/NAME whose src holds main.rs
 # and notes.txt.

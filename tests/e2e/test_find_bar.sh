@@ -4,17 +4,8 @@
 # both ends, and Escape leaves the match selected in the editor, so typing
 # replaces it there.
 source "$(dirname "$0")/lib.sh"
-OAKBENCH=$(realpath "$1")
-ARTIFACTS=$(realpath -m "$3")
+begin_test "$@"
 
-work=$(mktemp -d)
-app_pid=""
-cleanup() {
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
-  rm -rf "$work"
-  stop_xvfb
-}
-trap cleanup EXIT
 private_project "$work"
 # The word is on three lines, the last near the end of the file.
 big_lines() {
@@ -25,7 +16,6 @@ big_lines() {
 big_lines >"$project/src/big.rs"
 
 start_xvfb
-trap cleanup EXIT
 cd "$work"
 OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" PATH="/usr/bin:/bin" "$OAKBENCH" "$project" \
   >"$work/stdout" 2>"$work/stderr" &

@@ -3,22 +3,12 @@
 # survive kill -9, and the next start offers them back; a file changed by
 # another program while its tab has edits shows the changed-on-disk bar.
 source "$(dirname "$0")/lib.sh"
-OAKBENCH=$(realpath "$1")
-ARTIFACTS=$(realpath -m "$3")
+begin_test "$@"
 
-work=$(mktemp -d)
-app_pid=""
-cleanup() {
-  [[ -n "$app_pid" ]] && kill -9 "$app_pid" 2>/dev/null || true
-  rm -rf "$work"
-  stop_xvfb
-}
-trap cleanup EXIT
 private_project "$work"
 backups="$work/state/oakbench/backups"
 
 start_xvfb
-trap cleanup EXIT
 cd "$work"
 launch() {
   OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" PATH="/usr/bin:/bin" "$OAKBENCH" "$project" \

@@ -5,20 +5,8 @@
 # program, Ctrl+Z in the tab brings back the previous one, and "⏹ Stop"
 # ends a generation mid-stream without touching the file.
 source "$(dirname "$0")/lib.sh"
-OAKBENCH=$(realpath "$1")
-SERVER=$(realpath "$2")
-ARTIFACTS=$(realpath -m "$3")
+begin_test "$@"
 
-work=$(mktemp -d)
-app_pid=""
-server_pid=""
-cleanup() {
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-  stop_xvfb
-}
-trap cleanup EXIT
 private_project "$work"
 
 # Pieces of 24 bytes every 60 ms: an answer streams for about five seconds.
@@ -28,7 +16,6 @@ server_pid=$!
 wait_for 10 test -s "$work/port" || fail "the model server did not start"
 
 start_xvfb
-trap cleanup EXIT
 cd "$work"
 OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:$(cat "$work/port")" OAKBENCH_MODEL_SERVER_PROTOCOL=openai \
   OAKBENCH_MODEL=oakbench-demo PATH="/usr/bin:/bin" "$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &

@@ -6,10 +6,7 @@
 # (OpenAI-compatible demo mode), whose answer lands in src/main.rs as an edit
 # that Ctrl+Z takes back. Skipped when this machine has no cargo.
 source "$(dirname "$0")/lib.sh"
-OAKBENCH=$(realpath "$1")
-SERVER=$(realpath "$2")
-ARTIFACTS=$(realpath -m "$3")
-X11_TOOL=$(realpath "$X11_TOOL")
+begin_test "$@"
 
 # Found before HOME and PATH are made private.
 real_cargo=$(command -v cargo || true)
@@ -20,16 +17,6 @@ if [[ -z "$real_cargo" ]]; then
 fi
 export RUSTUP_HOME="${RUSTUP_HOME:-$HOME/.rustup}" CARGO_HOME="${CARGO_HOME:-$HOME/.cargo}"
 
-work=$(mktemp -d)
-app_pid=""
-server_pid=""
-cleanup() {
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-  stop_xvfb
-}
-trap cleanup EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY
 mkdir -p "$HOME" "$work/bin" "$work/host/src"
@@ -62,7 +49,6 @@ server_pid=$!
 wait_for 10 test -s "$work/port" || fail "the model server did not start"
 
 start_xvfb
-trap cleanup EXIT
 cd "$host"
 OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:$(cat "$work/port")" OAKBENCH_MODEL_SERVER_PROTOCOL=openai \
   OAKBENCH_MODEL=oakbench-demo PATH="$work/bin:$(dirname "$real_cargo"):/usr/bin:/bin" \

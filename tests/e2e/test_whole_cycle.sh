@@ -9,22 +9,8 @@
 # project from the same menu item. A screenshot is kept after every step.
 source "$(dirname "$0")/lib.sh"
 # Absolute, since the program is started from a folder of its own.
-OAKBENCH=$(realpath "$1")
-SERVER=$(realpath "$2")
-ARTIFACTS=$(realpath -m "$3")
-X11_TOOL=$(realpath "$X11_TOOL")
+begin_test "$@"
 
-work=$(mktemp -d)
-app_pid=""
-server_pid=""
-# Runs under errexit: a process that has already gone must not stop it.
-cleanup() {
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-  stop_xvfb
-}
-trap cleanup EXIT
 # The real tool chain, found before HOME and PATH are made private.
 real_cargo=$(command -v cargo || true)
 real_rustfmt=$(command -v rustfmt || true)
@@ -69,7 +55,6 @@ server_pid=$!
 wait_for 10 test -s "$work/port" || fail "the model server did not start"
 
 start_xvfb
-trap cleanup EXIT
 cd "$work"
 OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:$(cat "$work/port")" PATH="$work/bin:/usr/bin:/bin" \
   "$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
