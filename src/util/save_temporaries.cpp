@@ -64,7 +64,11 @@ int create_save_temporary(const std::filesystem::path& target, std::string& temp
       if (errno == EEXIST) continue;
       return -1;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && still_named(fd, temp)) return fd;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (still_named(fd, temp)) return fd;
+    } else if (errno != EWOULDBLOCK) {
+      return fd;  // a file system without locks, where no save removes another's temporary
+    }
     ::close(fd);
   }
   errno = EEXIST;

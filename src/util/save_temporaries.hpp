@@ -16,7 +16,8 @@ std::filesystem::path folder_of(const std::filesystem::path& target);
 int create_save_temporary(const std::filesystem::path& target, std::string& temp);
 
 // Removes the temporary files that killed saves left in `target`'s folder:
-// those no running save holds locked. Failures are ignored.
+// those no running save holds locked (on a file system without locks, none).
+// Failures are ignored.
 void remove_stale_save_temporaries(const std::filesystem::path& target);
 
 }  // namespace oak::save_detail
