@@ -202,6 +202,9 @@ TEST_F(UnsavedEdits, TwoTabsOfOnePathKeepTheirOwnUndoHistories) {
   h.frames(2);
   ASSERT_EQ(app.open_tabs.size(), 2u);
   ASSERT_EQ(app.active_tab, 1u);
+  // The first tab has no edits, so it follows the file once the watch sees
+  // the second save: an edit of its own, which its undo takes back.
+  ASSERT_TRUE(h.frames_until([&] { return app.open_tabs[0].text == "second log\n"; }));
   type_in_editor("typed ");
   ASSERT_EQ(app.open_tabs[1].text, "typed second log\n");
 
