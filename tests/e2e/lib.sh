@@ -20,6 +20,15 @@ begin_test() {
   trap end_test EXIT
 }
 
+# start_server OPTIONS...: the example model server on a free port with
+# OPTIONS; sets $server_pid and $server_url.
+start_server() {
+  "$SERVER" --port 0 --port-file "$work/port" "$@" >/dev/null 2>&1 &
+  server_pid=$!
+  wait_for 10 test -s "$work/port" || fail "the model server did not start"
+  server_url="http://127.0.0.1:$(cat "$work/port")"
+}
+
 # Runs under errexit: a process that has already gone must not stop it.
 end_test() {
   [[ -n "$app_pid" ]] && kill -9 "$app_pid" 2>/dev/null || true

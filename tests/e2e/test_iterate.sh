@@ -10,14 +10,11 @@ begin_test "$@"
 private_project "$work"
 
 # Pieces of 24 bytes every 60 ms: an answer streams for about five seconds.
-"$SERVER" --demo --protocol openai --piece-delay-ms 60 --port 0 --port-file "$work/port" --record "$work/requests.jsonl" \
-  >/dev/null 2>&1 &
-server_pid=$!
-wait_for 10 test -s "$work/port" || fail "the model server did not start"
+start_server --demo --protocol openai --piece-delay-ms 60 --record "$work/requests.jsonl"
 
 start_xvfb
 cd "$work"
-OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:$(cat "$work/port")" OAKBENCH_MODEL_SERVER_PROTOCOL=openai \
+OAKBENCH_MODEL_SERVER_URL="$server_url" OAKBENCH_MODEL_SERVER_PROTOCOL=openai \
   OAKBENCH_MODEL=oakbench-demo PATH="/usr/bin:/bin" "$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 window_up "$work"

@@ -43,14 +43,11 @@ exit \$status
 EOF
 chmod +x "$work/bin/cargo"
 
-"$SERVER" --demo --protocol openai --port 0 --port-file "$work/port" --record "$work/requests.jsonl" \
-  >/dev/null 2>&1 &
-server_pid=$!
-wait_for 10 test -s "$work/port" || fail "the model server did not start"
+start_server --demo --protocol openai --record "$work/requests.jsonl"
 
 start_xvfb
 cd "$host"
-OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:$(cat "$work/port")" OAKBENCH_MODEL_SERVER_PROTOCOL=openai \
+OAKBENCH_MODEL_SERVER_URL="$server_url" OAKBENCH_MODEL_SERVER_PROTOCOL=openai \
   OAKBENCH_MODEL=oakbench-demo PATH="$work/bin:$(dirname "$real_cargo"):/usr/bin:/bin" \
   CARGO_TARGET_DIR="$work/target" "$OAKBENCH" "$host" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!

@@ -49,14 +49,11 @@ echo "Hello from the whole cycle"
 EOF
 chmod +x "$work/bin/rustfmt" "$work/bin/cargo"
 
-"$SERVER" --answer-file "$work/answer.txt" --port 0 --port-file "$work/port" --piece-size 16 \
-  --piece-delay-ms 20 --record "$work/prompts.jsonl" >/dev/null 2>&1 &
-server_pid=$!
-wait_for 10 test -s "$work/port" || fail "the model server did not start"
+start_server --answer-file "$work/answer.txt" --piece-size 16 --piece-delay-ms 20 --record "$work/prompts.jsonl"
 
 start_xvfb
 cd "$work"
-OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:$(cat "$work/port")" PATH="$work/bin:/usr/bin:/bin" \
+OAKBENCH_MODEL_SERVER_URL="$server_url" PATH="$work/bin:/usr/bin:/bin" \
   "$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 window_up "$work"
