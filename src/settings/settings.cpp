@@ -62,6 +62,8 @@ const std::array<Field, std::size(kSettingNames)> kFields{{
     {kSettingNames[10], &Settings::temperature},
     {kSettingNames[11], &Settings::max_answer_bytes},
     {kSettingNames[12], &Settings::max_open_bytes},
+    {kSettingNames[13], &Settings::max_generation_seconds},
+    {kSettingNames[14], &Settings::max_log_bytes},
 }};
 
 const Field* find_field(std::string_view name) {

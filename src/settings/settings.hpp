@@ -29,6 +29,11 @@ struct Settings {
   std::optional<double> temperature;  // none: the server's own default
   std::uint64_t max_answer_bytes = 8 * 1024 * 1024;
   std::uint64_t max_open_bytes = 32 * 1024 * 1024;
+  // A generation that has not ended after this long is stopped, however
+  // steadily its server trickles bytes.
+  double max_generation_seconds = 600;
+  // The output log keeps at most this much of a tool's output.
+  std::uint64_t max_log_bytes = 16 * 1024 * 1024;
 
   // Not settings of the file: the API key comes only from the environment
   // (OAKBENCH_API_KEY) so that it is never written anywhere, and the state
@@ -46,7 +51,7 @@ inline constexpr std::string_view kSettingNames[] = {
     "model_server_url",  "hal_path",          "start_script_path",    "stop_script_path",
     "gpio_template_url", "connect_timeout_seconds", "idle_timeout_seconds", "model_server_protocol",
     "model",             "system_prompt",     "temperature",          "max_answer_bytes",
-    "max_open_bytes",
+    "max_open_bytes",    "max_generation_seconds", "max_log_bytes",
 };
 
 // The environment variable that carries the model server's API key.

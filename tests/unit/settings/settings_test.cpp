@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "unknown setting `colour`; known settings are model_server_url, hal_path, "
                     "start_script_path, stop_script_path, gpio_template_url, connect_timeout_seconds, "
                     "idle_timeout_seconds, model_server_protocol, model, system_prompt, temperature, "
-                    "max_answer_bytes, max_open_bytes"},
+                    "max_answer_bytes, max_open_bytes, max_generation_seconds, max_log_bytes"},
         BadFileCase{"UnknownProtocol", "model_server_protocol = \"OpenAI\"",
                     "`model_server_protocol` must be \"oakbench\", \"openai\" or \"ollama\", found \"OpenAI\""},
         BadFileCase{"TemperatureTooHigh", "temperature = 2.5", "`temperature` must be from 0 to 2, found 2.5"},
@@ -295,7 +295,8 @@ TEST(SettingsRows, ListEveryEffectiveValueInDisplayOrder) {
                                 Row{"idle_timeout_seconds", "2.5"}, Row{"model_server_protocol", "oakbench"},
                                 Row{"model", ""}, Row{"system_prompt", std::string(kDefaultSystemPrompt)},
                                 Row{"temperature", ""}, Row{"max_answer_bytes", "8388608"},
-                                Row{"max_open_bytes", "33554432"}));
+                                Row{"max_open_bytes", "33554432"}, Row{"max_generation_seconds", "600"},
+                                Row{"max_log_bytes", "16777216"}));
 }
 
 TEST_F(SettingsTest, ApiKeyComesFromTheEnvironmentAndIsNeverPrinted) {
