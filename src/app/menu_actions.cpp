@@ -80,6 +80,9 @@ void open_folder(MyApp& app, const std::filesystem::path& folder) {
     ProcessSpec spec;
     spec.program = (app.self_executable.empty() ? running_executable() : app.self_executable).string();
     spec.args = {folder.string()};
+    // The key was taken out of the environment at start-up; the new window
+    // talks to the same server.
+    if (!app.settings.api_key.empty()) spec.extra_env = {{std::string(kApiKeyVariable), app.settings.api_key}};
     spec.stdout_mode = OutputMode::Discard;
     spec.stderr_mode = OutputMode::Discard;
     spec.leave_running_after = std::chrono::milliseconds(0);

@@ -2,10 +2,15 @@
 
 #include <utility>
 
+#include "platform/process.hpp"
+
 namespace oak {
 
 StartUp start_up(const std::vector<std::string>& args, const Environment& environment, std::FILE* diagnostics) {
   LoadedSettings loaded = load_settings(environment);
+  // The key lives in memory from here on: the programs OAKBENCH starts run
+  // code that the model wrote, and must never see it.
+  withhold_from_children(std::string(kApiKeyVariable));
   CommandLineAction action = parse_command_line(args, loaded);
   if (auto* exit = std::get_if<PrintAndExit>(&action)) return std::move(*exit);
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/gui_context.hpp"
@@ -30,6 +31,8 @@ struct CargoWork {
   SharedCell<bool> busy;
   GuiContextHandle ctx;
   std::shared_ptr<CargoJob> job;
+  // The log keeps at most this much of cargo's output.
+  std::size_t max_log_bytes = 16 * 1024 * 1024;
 };
 
 // The worker's body: finds or creates the manifest, runs cargo with its
@@ -37,7 +40,8 @@ struct CargoWork {
 // cleared. Nothing escapes it.
 void run_cargo_worker(const CargoWork& work);
 
-// The worker's last step: final text, job finished, busy cleared, repaint.
-void finish_cargo_work(const CargoWork& work, std::string text);
+// The worker's last step: final text (none: the log holds it already), job
+// finished, busy cleared, repaint.
+void finish_cargo_work(const CargoWork& work, std::optional<std::string> text);
 
 }  // namespace oak::build

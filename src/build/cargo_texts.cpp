@@ -1,6 +1,7 @@
 #include "build/cargo_texts.hpp"
 
 #include "platform/process_report.hpp"
+#include "util/terminal_escapes.hpp"
 #include "util/text.hpp"
 
 namespace oak::build {
@@ -16,12 +17,8 @@ std::string no_manifest_text(const std::filesystem::path& path) {
 
 std::string cargo_result_text(const Result<ProcessOutput>& run) {
   if (!run) return "❌ Cargo run failed: " + run.error().message;
-  return tool_output_header("Output", run->status) + utf8_lossy(run->out) + "\n" + utf8_lossy(run->err);
+  return tool_output_header("Output", run->status) + log_text_of(run->out) + "\n" + log_text_of(run->err);
 }
 
-std::string stopped_text(std::string live_text) {
-  if (!live_text.empty() && live_text.back() != '\n') live_text += '\n';
-  return live_text + "⏹ Stopped.";
-}
 
 }  // namespace oak::build

@@ -24,7 +24,4 @@ std::string no_manifest_text(const std::filesystem::path& path);
 // from failure, or why it could not be started.
 std::string cargo_result_text(const Result<ProcessOutput>& run);
 
-// The log after a stop: what was shown live, then "⏹ Stopped.".
-std::string stopped_text(std::string live_text);
-
 }  // namespace oak::build

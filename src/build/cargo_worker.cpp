@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "build/cargo_job.hpp"
 #include "build/cargo_texts.hpp"
 #include "build/live_log.hpp"
@@ -9,7 +11,8 @@ namespace {
 // Larger sources are not kept for following diagnostics through edits.
 constexpr std::uint64_t kMaxBuiltFile = 32u << 20;
 
-std::string build_or_run(const CargoWork& work) {
+// The final text of the log; none when the log holds it already.
+std::optional<std::string> build_or_run(const CargoWork& work) {
   auto folder = find_manifest_folder(work.path);
   if (!folder) {
     folder = auto_manifest_folder(work.path);
@@ -18,7 +21,7 @@ std::string build_or_run(const CargoWork& work) {
   }
   if (!folder) return no_manifest_text(work.path);
 
-  LiveLog live(work.output, work.ctx, std::string(kRunningCargoText));
+  LiveLog live(work.output, work.ctx, work.max_log_bytes);
   ProcessSpec spec;
   spec.program = "cargo";
   spec.args = cargo_arguments(read_manifest_text(*folder / "Cargo.toml"));
@@ -26,8 +29,14 @@ std::string build_or_run(const CargoWork& work) {
   spec.on_output = [&live](OutputStream stream, std::string_view bytes) { live.add(stream, bytes); };
   spec.on_tick = [&live] { live.tick(); };
   spec.control = work.job->process;
+  // The result text holds both streams; together they stay within the cap.
+  spec.max_kept_bytes = std::max<std::size_t>(work.max_log_bytes / 2, 1);
   const auto run = run_process(spec);
-  if (run && run->stopped) return stopped_text(live.text());
+  if (run && run->stopped) {
+    // What was shown stays where it is: a copy would double what the log costs.
+    live.end_with_line("⏹ Stopped.");
+    return std::nullopt;
+  }
   std::string text = cargo_result_text(run);
   if (run) work.job->result = std::make_shared<const BuildResult>(read_build_result(text, *folder, kMaxBuiltFile));
   return text;
@@ -35,15 +44,15 @@ std::string build_or_run(const CargoWork& work) {
 
 }  // namespace
 
-void finish_cargo_work(const CargoWork& work, std::string text) {
-  work.output.set(std::move(text));
+void finish_cargo_work(const CargoWork& work, std::optional<std::string> text) {
+  if (text) work.output.set(std::move(*text));
   work.job->finished = true;
   work.busy.set(false);
   if (work.ctx) work.ctx->request_repaint();
 }
 
 void run_cargo_worker(const CargoWork& work) {
-  std::string text;
+  std::optional<std::string> text;
   try {
     text = build_or_run(work);
   } catch (const std::exception& e) {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "build/source_location.hpp"
-#include "build/terminal_escapes.hpp"
+#include "util/terminal_escapes.hpp"
 #include "editor/text_nav.hpp"
 #include "util/text.hpp"
 

@@ -1,8 +1,15 @@
 #include "build/live_log.hpp"
 
+#include <utility>
+
 #include "util/text.hpp"
 
 namespace oak::build {
+namespace {
+
+constexpr std::size_t kMaxUnpublished = 256 * 1024;
+
+}  // namespace
 
 std::size_t complete_utf8_prefix(std::string_view bytes) {
   const std::size_t size = bytes.size();
@@ -19,46 +26,57 @@ std::size_t complete_utf8_prefix(std::string_view bytes) {
   return size;
 }
 
-LiveLog::LiveLog(LogCell output, GuiContextHandle ctx, std::string heading,
-                 std::chrono::milliseconds interval)
-    : output_(std::move(output)),
-      ctx_(std::move(ctx)),
-      interval_(interval),
-      text_(std::move(heading)),
-      published_(text_.size()) {}
+LiveLog::LiveLog(LogCell output, GuiContextHandle ctx, std::size_t max_bytes, std::chrono::milliseconds interval)
+    : output_(std::move(output)), ctx_(std::move(ctx)), max_bytes_(max_bytes), interval_(interval) {}
 
 void LiveLog::add(OutputStream stream, std::string_view bytes) {
-  std::string& pending = unfinished_[stream == OutputStream::Out ? 0 : 1];
-  pending.append(bytes);
-  const std::size_t complete = complete_utf8_prefix(pending);
+  Stream& from = streams_[stream == OutputStream::Out ? 0 : 1];
+  from.unfinished += from.escapes.feed(bytes);
+  const std::size_t complete = complete_utf8_prefix(from.unfinished);
   if (complete == 0) return;
   if (!any_output_) {
-    text_ += '\n';
+    unpublished_ += '\n';
     any_output_ = true;
   }
-  text_ += utf8_lossy(std::string_view(pending).substr(0, complete));
-  pending.erase(0, complete);
-  if (!last_publish_ || std::chrono::steady_clock::now() - *last_publish_ >= interval_) publish();
+  unpublished_ += utf8_lossy(std::string_view(from.unfinished).substr(0, complete));
+  from.unfinished.erase(0, complete);
+  // A fast printer fills more in one interval than the log keeps at all.
+  if (!last_publish_ || unpublished_.size() >= kMaxUnpublished ||
+      std::chrono::steady_clock::now() - *last_publish_ >= interval_)
+    publish();
 }
 
 void LiveLog::tick() {
-  if (published_ < text_.size()) publish();
+  if (!unpublished_.empty()) publish();
 }
 
-std::string LiveLog::text() const {
-  std::string text = text_;
-  for (const auto& pending : unfinished_) {
-    if (pending.empty()) continue;
-    if (!any_output_ && text.size() == text_.size()) text += '\n';
-    text += utf8_lossy(pending);
+void LiveLog::take_unfinished() {
+  for (Stream& stream : streams_) {
+    if (stream.unfinished.empty()) continue;
+    if (!any_output_) unpublished_ += '\n';
+    any_output_ = true;
+    unpublished_ += utf8_lossy(std::exchange(stream.unfinished, {}));
   }
-  return text;
+}
+
+std::string LiveLog::text() {
+  take_unfinished();
+  tick();
+  return output_.get();
+}
+
+void LiveLog::end_with_line(std::string_view line) {
+  take_unfinished();
+  const bool at_line_start = unpublished_.empty() ? at_line_start_ : unpublished_.back() == '\n';
+  if (!at_line_start) unpublished_ += '\n';
+  unpublished_ += line;
+  publish();
 }
 
 void LiveLog::publish() {
-  const std::string_view delta = std::string_view(text_).substr(published_);
-  output_.append(delta);
-  published_ = text_.size();
+  if (!unpublished_.empty()) at_line_start_ = unpublished_.back() == '\n';
+  output_.append_bounded(unpublished_, max_bytes_);
+  unpublished_.clear();
   last_publish_ = std::chrono::steady_clock::now();
   if (ctx_) ctx_->request_repaint();
 }

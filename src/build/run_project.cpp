@@ -9,7 +9,7 @@ namespace oak {
 
 void MyApp::run_project(const GuiContextHandle& ctx, const std::filesystem::path& path) {
   auto job = std::make_shared<build::CargoJob>();
-  build::CargoWork work{path, output, busy, ctx, job};
+  build::CargoWork work{path, output, busy, ctx, job, static_cast<std::size_t>(settings.max_log_bytes)};
   busy.set(true);
   output.set(std::string(build::kRunningCargoText));
   cargo_job = job;

@@ -77,6 +77,11 @@ struct ProcessSpec {
   std::optional<std::string> stdin_bytes;
   OutputMode stdout_mode = OutputMode::Capture;
   OutputMode stderr_mode = OutputMode::Capture;
+  // Bytes kept of each captured stream; zero keeps all. Beyond it the middle
+  // gives way to a line "… N bytes dropped …" (append_within), so a program
+  // that prints without end costs bounded memory. `on_output` still sees
+  // every piece.
+  std::size_t max_kept_bytes = 0;
 
   // Called on the calling thread with each captured piece as it arrives (the
   // piece is captured all the same).
@@ -105,6 +110,11 @@ struct ProcessOutput {
 
 // The system's text for an errno value ("No such file or directory").
 std::string system_error_text(int error_number);
+
+// Takes the variable `name` out of this process's environment, so that no
+// child process started afterwards inherits it. For secrets read at start-up,
+// before any other thread runs.
+void withhold_from_children(const std::string& name);
 
 // Runs the program to its end (or until stopped or left running). The error,
 // when the program cannot be started, is the system's text for the reason

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/process.hpp"
+#include "util/bounded_text.hpp"
 
 #ifdef __APPLE__
 #include <crt_externs.h>
@@ -210,6 +211,8 @@ std::string system_error_text(int error_number) {
   return strerror_result(strerror_r(error_number, buffer.data(), buffer.size()), buffer.data());
 }
 
+void withhold_from_children(const std::string& name) { ::unsetenv(name.c_str()); }
+
 void ProcessControl::stop() {
   std::lock_guard lock(mutex_);
   if (stop_requested_) return;
@@ -376,7 +379,7 @@ class ProcessRun {
       const ssize_t n = ::read(end.get(), buffer.data(), buffer.size());
       if (n > 0) {
         const std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
-        (stream == OutputStream::Out ? result_.out : result_.err).append(piece);
+        keep(stream, piece);
         if (spec_.on_output) spec_.on_output(stream, piece);
         if (static_cast<std::size_t>(n) < buffer.size()) return;
         continue;
@@ -386,6 +389,16 @@ class ProcessRun {
       end.reset();  // end of file, or an error that ends the stream all the same
       return;
     }
+  }
+
+  void keep(OutputStream stream, std::string_view piece) {
+    const bool out = stream == OutputStream::Out;
+    std::string& kept = out ? result_.out : result_.err;
+    if (spec_.max_kept_bytes == 0) {
+      kept.append(piece);
+      return;
+    }
+    append_within(kept, out ? out_cut_ : err_cut_, piece, spec_.max_kept_bytes);
   }
 
   void write_input() {
@@ -520,6 +533,8 @@ class ProcessRun {
 
   const ProcessSpec& spec_;
   ProcessOutput result_;
+  TextCut out_cut_;
+  TextCut err_cut_;
   pid_t pid_ = -1;
   Fd stdin_;
   Fd out_;

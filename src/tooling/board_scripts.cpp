@@ -3,6 +3,7 @@
 #include "platform/process.hpp"
 #include "platform/process_report.hpp"
 #include "platform/terminal_launcher.hpp"
+#include "util/terminal_escapes.hpp"
 #include "util/text.hpp"
 
 namespace oak::tooling {
@@ -10,8 +11,8 @@ namespace {
 
 BoardScriptRun report(const Result<ProcessOutput>& run, std::string_view title, std::string_view failure) {
   if (!run) return {false, std::string(failure) + run.error().message};
-  return {true, tool_output_header(title, run->status) + utf8_lossy(run->out) + "\n⚠️ Errors:\n" +
-                    utf8_lossy(run->err)};
+  return {true, tool_output_header(title, run->status) + log_text_of(run->out) + "\n⚠️ Errors:\n" +
+                    log_text_of(run->err)};
 }
 
 }  // namespace
@@ -27,6 +28,7 @@ BoardScriptRun stop_board_script(const std::filesystem::path& stop_script) {
   spec.program = stop_script.string();
   // A bare file name names the file here, not a program on the search path.
   if (spec.program.find('/') == std::string::npos) spec.program = "./" + spec.program;
+  spec.max_kept_bytes = kKeptToolOutput;
   return report(run_process(spec), "Stop Script Output", "❌ Failed to run stop script: ");
 }
 

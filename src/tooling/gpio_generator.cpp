@@ -8,6 +8,7 @@
 #include "app/my_app.hpp"
 #include "platform/process.hpp"
 #include "platform/process_report.hpp"
+#include "util/terminal_escapes.hpp"
 #include "util/text.hpp"
 
 namespace oak {
@@ -37,6 +38,8 @@ void run_generation(const GpioJob& job) {
   spec.program = "cargo";
   spec.args = gpio_generate_args(job);
   spec.working_directory = job.base_folder;
+  // A template tool that prints without end must not take the memory.
+  spec.max_kept_bytes = kKeptToolOutput;
 
   auto run = run_process(spec);
   if (!run) {
@@ -47,7 +50,7 @@ void run_generation(const GpioJob& job) {
   const ExitStatus& exit = run->status;
   const std::string header =
       tool_output_header(exit.success() ? "GPIO template generated" : "GPIO template generation failed", exit);
-  report(job, header + utf8_lossy(run->out) + "\n⚠️ Errors:\n" + utf8_lossy(run->err),
+  report(job, header + log_text_of(run->out) + "\n⚠️ Errors:\n" + log_text_of(run->err),
          exit.success() ? "✅ GPIO project created." : kGenerationFailed);
 
   // A failed run may still have left a project folder behind; it belongs in

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "util/bounded_text.hpp"
+
 namespace oak {
 
 // The output log: text that workers append to and now and then replace
@@ -27,12 +29,21 @@ class LogCell {
   void set(std::string text) const {
     std::lock_guard lock(box_->mutex);
     box_->text = std::move(text);
+    box_->cut = {};
     ++box_->generation;
   }
 
   void append(std::string_view text) const {
     std::lock_guard lock(box_->mutex);
     box_->text.append(text);
+  }
+
+  // Appends but keeps the log within `max` bytes, as append_within does:
+  // a tool that prints without end costs a bounded amount. Readers take a
+  // rearranged text whole, which happens once per few mebibytes.
+  void append_bounded(std::string_view text, std::size_t max) const {
+    std::lock_guard lock(box_->mutex);
+    if (append_within(box_->text, box_->cut, text, max)) ++box_->generation;
   }
 
   bool same_cell(const LogCell& other) const { return box_ == other.box_; }
@@ -67,6 +78,7 @@ class LogCell {
     explicit Box(std::string t) : text(std::move(t)) {}
     std::mutex mutex;
     std::string text;
+    TextCut cut;
     std::uint64_t generation = 1;
   };
   std::shared_ptr<Box> box_;

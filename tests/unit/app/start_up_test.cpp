@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/process.hpp"
+#include "support/fake_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace oak {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using testing::TempDir;
 using testing::write_file;
@@ -71,6 +74,28 @@ TEST(StartUp, VersionPrintsAndLeavesWithoutAWindow) {
   EXPECT_EQ(exit->status, 0);
   EXPECT_THAT(exit->text, StartsWith("oakbench "));
   EXPECT_EQ(diagnostics.text(), "");
+}
+
+// A program the model wrote runs under cargo; whatever it prints lands in
+// the log. The key must reach the model server and nothing else.
+TEST(StartUp, TheApiKeyIsKeptFromEveryChildProcess) {
+  TempDir home;
+  testing::ScopedEnv key("OAKBENCH_API_KEY", "sk-secret-4711");
+  Diagnostics diagnostics;
+  Environment env = process_environment();
+  env["HOME"] = home.path().string();
+  StartUp run = start_up({"oakbench"}, env, diagnostics.stream());
+  auto* app = std::get_if<std::unique_ptr<MyApp>>(&run);
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ((*app)->settings.api_key, "sk-secret-4711");
+
+  testing::FakeProgram printer(home.path(), "print-env", "/usr/bin/env");
+  ProcessSpec spec;
+  spec.program = printer.path().string();
+  const auto printed = run_process(spec);
+  ASSERT_TRUE(printed.ok());
+  EXPECT_THAT(printed->out, HasSubstr("HOME="));
+  EXPECT_THAT(printed->out, Not(HasSubstr("sk-secret-4711")));
 }
 
 }  // namespace

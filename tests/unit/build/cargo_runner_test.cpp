@@ -159,6 +159,61 @@ TEST_F(CargoRunnerTest, StopEndsANeverEndingRun) {
   EXPECT_EQ(run(work_.path()), "✅ Output:\nagain\n\n");
 }
 
+// A program the model wrote may print without end; the log must not grow
+// with it, before or after Stop, and must still show how it began and what
+// it printed last.
+TEST_F(CargoRunnerTest, AProgramThatPrintsForeverKeepsTheLogBounded) {
+  constexpr std::size_t kMax = 256 * 1024;
+  app_.settings.max_log_bytes = kMax;
+  use_cargo("echo first line; exec /usr/bin/yes 'and again'");
+  testing::write_file(work_ / "Cargo.toml", "[package]\n");
+
+  app_.run_project(ctx_, work_.path());
+  ASSERT_TRUE(testing::wait_until([&] { return app_.output.get().find(" bytes dropped …") != std::string::npos; }))
+      << app_.output.get().size();
+  for (int look = 0; look < 20; ++look) {
+    const std::string live = app_.output.get();
+    ASSERT_LE(live.size(), kMax);
+    EXPECT_EQ(live.rfind(std::string(kRunning) + "\nfirst line\nand again\n", 0), 0u);
+  }
+  app_.stop_project();
+  ASSERT_TRUE(testing::wait_until_idle(app_.busy));
+  const std::string log = app_.output.get();
+  EXPECT_LE(log.size(), kMax + std::string_view("\n⏹ Stopped.").size());
+  EXPECT_NE(log.find(" bytes dropped …\nand again\n"), std::string::npos);
+  EXPECT_TRUE(log.ends_with("and again\n⏹ Stopped.")) << log.substr(log.size() - 100);
+}
+
+TEST_F(CargoRunnerTest, AProgramThatPrintsALotLeavesABoundedResult) {
+  constexpr std::size_t kMax = 256 * 1024;
+  app_.settings.max_log_bytes = kMax;
+  use_cargo("echo START; /usr/bin/head -c 3000000 /dev/zero | /usr/bin/tr '\\0' x; echo; echo END; "
+            "echo ERRSTART >&2; /usr/bin/head -c 3000000 /dev/zero | /usr/bin/tr '\\0' y >&2; echo ERREND >&2");
+  testing::write_file(work_ / "Cargo.toml", "[package]\n");
+  const std::string log = run(work_.path());
+  EXPECT_LE(log.size(), kMax + std::string_view("✅ Output:\n\n").size());
+  EXPECT_EQ(log.rfind("✅ Output:\nSTART\nxxx", 0), 0u);
+  EXPECT_NE(log.find("x\nEND\n\nERRSTART\nyyy"), std::string::npos);
+  EXPECT_TRUE(log.ends_with("yERREND\n"));
+  EXPECT_NE(log.find(" bytes dropped …"), std::string::npos);
+}
+
+// Colours and titles of a hostile program are dropped, never shown as text,
+// however the pieces of output fall.
+TEST_F(CargoRunnerTest, EscapeSequencesNeverReachTheLog) {
+  const auto go = work_ / "go";
+  use_cargo("printf '\\033[1m\\033[91merr'; /bin/sleep 0.1; printf 'or\\033[0m: x\\n\\033]0;ti'; "
+            "while [ ! -e " + testing::sh_quote(go.string()) + " ]; do /bin/sleep 0.05; done; "
+            "printf 'tle\\007done\\n'; printf '\\033[33mwarning\\033[m\\n' >&2");
+  testing::write_file(work_ / "Cargo.toml", "[package]\n");
+  app_.run_project(ctx_, work_.path());
+  ASSERT_TRUE(testing::wait_until([&] { return app_.output.get() == std::string(kRunning) + "\nerror: x\n"; }))
+      << app_.output.get();
+  testing::write_file(go, "");
+  ASSERT_TRUE(testing::wait_until_idle(app_.busy));
+  EXPECT_EQ(app_.output.get(), "✅ Output:\nerror: x\ndone\n\nwarning\n");
+}
+
 TEST_F(CargoRunnerTest, StopWithNothingRunningDoesNothing) {
   app_.stop_project();
   EXPECT_FALSE(app_.project_running());

@@ -153,7 +153,7 @@ TEST(LiveLogTest, KeepsSequencesSplitBetweenPiecesWhole) {
 
   LogCell output(std::string("head"));
   auto ctx = std::make_shared<GuiContext>();
-  LiveLog live(output, ctx, "head", std::chrono::milliseconds(0));
+  LiveLog live(output, ctx, 1 << 20, std::chrono::milliseconds(0));
   live.add(OutputStream::Out, "price: \xE2\x82");
   live.add(OutputStream::Err, "warn\n");
   live.add(OutputStream::Out, "\xAC" "5\n");
@@ -165,14 +165,19 @@ TEST(LiveLogTest, KeepsSequencesSplitBetweenPiecesWhole) {
 
 TEST(LiveLogTest, ThrottledPiecesArePublishedOnTick) {
   LogCell output(std::string("head"));
-  LiveLog live(output, nullptr, "head", std::chrono::hours(1));
+  LiveLog live(output, nullptr, 1 << 20, std::chrono::hours(1));
   live.add(OutputStream::Out, "first\n");  // the first piece goes out at once
   live.add(OutputStream::Out, "second\n");
   EXPECT_EQ(output.get(), "head\nfirst\n");
   live.tick();
   EXPECT_EQ(output.get(), "head\nfirst\nsecond\n");
-  EXPECT_EQ(stopped_text(live.text()), "head\nfirst\nsecond\n⏹ Stopped.");
-  EXPECT_EQ(stopped_text("head"), "head\n⏹ Stopped.");
+  live.end_with_line("⏹ Stopped.");
+  EXPECT_EQ(output.get(), "head\nfirst\nsecond\n⏹ Stopped.");
+
+  LogCell quiet(std::string("head"));
+  LiveLog nothing(quiet, nullptr, 1 << 20);
+  nothing.end_with_line("⏹ Stopped.");
+  EXPECT_EQ(quiet.get(), "head\n⏹ Stopped.");
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ system_prompt = "Answer in Rust."
 temperature = 0.2
 max_answer_bytes = 1048576
 max_open_bytes = 2097152
+max_generation_seconds = 90
+max_log_bytes = 65536
 )");
   Environment e = env();
   e["OAKBENCH_SETTINGS_FILE"] = file().string();
@@ -90,6 +92,8 @@ max_open_bytes = 2097152
   EXPECT_EQ(loaded.settings.temperature, 0.2);
   EXPECT_EQ(loaded.settings.max_answer_bytes, 1048576u);
   EXPECT_EQ(loaded.settings.max_open_bytes, 2097152u);
+  EXPECT_EQ(loaded.settings.max_generation_seconds, 90);
+  EXPECT_EQ(loaded.settings.max_log_bytes, 65536u);
   EXPECT_EQ(loaded.supplied.size(), std::size(kSettingNames));
   for (const auto name : kSettingNames) EXPECT_EQ(loaded.source_of(name), SettingSource::file) << name;
 }
