@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,7 +20,9 @@ struct RestoreOutcome {
 // the file and a hash of its path, holding a text file `path` (the file's
 // path, for a human who looks) and the versions as 000001, 000002, ...; a
 // new version takes the number after the highest present, so numbers never
-// go back, not even after the oldest were pruned.
+// go back, not even after the oldest were pruned. Folders are made 0700 and
+// versions 0600: they copy files that may be private. Two processes may
+// record into one history at once; each version takes a number of its own.
 //
 // A file is known by its absolute path with links resolved, so two
 // spellings of one file share one history.
@@ -31,6 +34,8 @@ class FileHistory {
  public:
   // Versions kept per file; the oldest go first.
   static constexpr std::size_t kMaxVersions = 20;
+  // Versions, and files restored over, larger than this are not read.
+  static constexpr std::uint64_t kMaxFileBytes = 256ull * 1024 * 1024;
 
   // `root` is e.g. state_directory(env) / "history"; nothing is created
   // until a version is recorded.
