@@ -109,7 +109,8 @@ void save_output_to_file(MyApp& app, bool replace) {
     app.status.set("❌ Not saved: output.txt is a link, and the output is never written through one");
     return;
   }
-  if (std::filesystem::exists(status) && !replace) {
+  // A folder there cannot be replaced; the write says so.
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status) && !replace) {
     app.editors.save_question = SaveQuestion{SaveQuestion::Kind::output_exists, 0, {}};
     return;
   }
