@@ -38,10 +38,10 @@ std::optional<std::string> target_refusal(const std::filesystem::path& target) {
                                             ? target
                                             : target.lexically_relative(project));
   if (const auto outside = resolves_outside(target, project))
-    return "❌ " + name + " links outside the project (to " + path_display(*outside) + "); nothing was sent or written";
+    return name + " links outside the project (to " + path_display(*outside) + ")";
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return "❌ " + name + " is not a regular file (" + file_type_name(st.st_mode) + "); nothing was sent or written";
+    return name + " is not a regular file (" + file_type_name(st.st_mode) + ")";
   return std::nullopt;
 }
 
@@ -57,7 +57,7 @@ std::optional<std::string> current_program(const std::filesystem::path& target) 
 // Keeps what the target holds now, then puts `code` in its place whole.
 Status replace_target(const RequestTask& task, const std::string& code) {
   // Checked again: the link may have been made while the answer streamed.
-  if (auto refused = target_refusal(task.target)) return Error{*refused};
+  if (auto refused = target_refusal(task.target)) return Error{*refused + "; nothing was written"};
   std::error_code ec;
   std::filesystem::create_directories(task.target.parent_path(), ec);
   if (ec) return Error{ec.message()};
@@ -139,7 +139,7 @@ void report_unexpected(const RequestTask& task, const char* what) noexcept {
 void run_request(const RequestTask& task) noexcept {
   try {
     if (auto refused = target_refusal(task.target)) {
-      show_status(task, *refused);
+      show_status(task, "❌ " + *refused + "; nothing was sent or written");
     } else {
       run_steps(task);
     }

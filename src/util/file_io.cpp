@@ -136,7 +136,8 @@ Result<RegularRead> read_regular_file(const std::filesystem::path& path, std::ui
   for (;;) {
     if (have == bytes.size()) {
       if (have >= limit) break;
-      bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, have + std::max<std::size_t>(have, 1 << 16))));
+      const std::uint64_t grown = have + std::max<std::size_t>(have, 1 << 16);
+      bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, grown)));
     }
     const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
     if (n < 0) {

@@ -105,7 +105,8 @@ Status BackupStore::open_folder() {
   const fs::path folder = root_ / (std::string(kRunPrefix) + std::to_string(::getpid()) + "-" + random_suffix());
   if (::mkdir(folder.c_str(), 0700) != 0) {
     const int err = errno;
-    return Error{"cannot make " + folder.string() + ": " + std::strerror(err), std::error_code(err, std::generic_category())};
+    return Error{"cannot make " + folder.string() + ": " + std::strerror(err),
+                 std::error_code(err, std::generic_category())};
   }
   const int fd = take_lock(folder);
   if (fd < 0) {
