@@ -113,14 +113,16 @@ Result<std::vector<Version>> list_versions(const fs::path& folder) {
   return found;
 }
 
-Result<std::string> read_bounded(const fs::path& path) {
-  auto read = read_regular_file(path, FileHistory::kMaxFileBytes);
+Result<std::string> read_bounded(const fs::path& path, std::uint64_t max_bytes = FileHistory::kMaxFileBytes) {
+  auto read = read_regular_file(path, max_bytes);
   if (!read) return failure("could not read", path, read.error().message, read.error().code);
   if (read->more) return failure("could not read", path, "it is larger than the history keeps");
   return std::move(read->bytes);
 }
 
-Result<std::string> read_version(const fs::path& path) { return read_bounded(path); }
+Result<std::string> read_version(const fs::path& path, std::uint64_t max_bytes = FileHistory::kMaxFileBytes) {
+  return read_bounded(path, max_bytes);
+}
 
 // Writes `content` as a version of its own, never over one: two processes
 // recording at once each take a number, and a version is only visible to the
@@ -196,36 +198,40 @@ Status FileHistory::record(const fs::path& file, std::string_view content) {
 }
 
 Result<std::vector<std::string>> FileHistory::versions(const fs::path& file) const {
+  return versions_within(file, kMaxFileBytes);
+}
+
+Result<std::vector<std::string>> FileHistory::versions_within(const fs::path& file, std::uint64_t max_bytes) const {
   auto folder = folder_for(file);
   if (!folder) return folder.error();
   auto kept = list_versions(*folder);
   if (!kept) return kept.error();
   std::vector<std::string> contents;
   for (const Version& v : *kept) {
-    auto bytes = read_version(v.path);
+    auto bytes = read_version(v.path, max_bytes);
     if (!bytes) return bytes.error();
     contents.push_back(std::move(bytes).value());
   }
   return contents;
 }
 
-Result<RestoreOutcome> FileHistory::restore_previous(const fs::path& file) {
+Result<RestoreOutcome> FileHistory::restore_previous(const fs::path& file, std::uint64_t max_bytes) {
   std::string current;
   std::error_code ec;
   const bool present = fs::exists(file, ec);
   if (ec) return failure("could not read", file, ec.message(), ec);
   if (present) {
-    auto bytes = read_bounded(file);
+    auto bytes = read_bounded(file, max_bytes);
     if (!bytes) return bytes.error();
     current = std::move(bytes).value();
   }
 
-  auto kept = versions(file);
+  auto kept = versions_within(file, max_bytes);
   if (!kept) return kept.error();
   // Kept first, so that this restore can itself be walked back.
   if (std::find(kept->begin(), kept->end(), current) == kept->end()) {
     if (auto recorded = record(file, current); !recorded) return recorded.error();
-    kept = versions(file);
+    kept = versions_within(file, max_bytes);
     if (!kept) return kept.error();
   }
 

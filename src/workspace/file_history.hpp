@@ -59,10 +59,15 @@ class FileHistory {
   // restore can itself be walked back. The version put back is the nearest
   // one older than the newest copy of the current content that differs from
   // it. When there is none, gives the error "no earlier version of <file
-  // name> is kept" and leaves the file alone.
-  Result<RestoreOutcome> restore_previous(const std::filesystem::path& file);
+  // name> is kept" and leaves the file alone. Reads no file larger than
+  // `max_bytes` and none that is not a regular file: it runs on the GUI
+  // thread.
+  Result<RestoreOutcome> restore_previous(const std::filesystem::path& file,
+                                          std::uint64_t max_bytes = kMaxFileBytes);
 
  private:
+  Result<std::vector<std::string>> versions_within(const std::filesystem::path& file, std::uint64_t max_bytes) const;
+
   std::filesystem::path root_;
 };
 

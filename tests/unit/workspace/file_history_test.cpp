@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <cstdio>
 #include <optional>
@@ -233,6 +234,31 @@ TEST_F(FileHistoryTest, OddEntriesInTheFolderAreSkipped) {
   EXPECT_EQ(kept(file), (Contents{"A", "B", "C"}));
   EXPECT_EQ(read_file(*folder / "000004"), "B");
   EXPECT_EQ(read_file(*folder / "000005"), "C");
+}
+
+// Restore runs on the GUI thread: a file it cannot show is not read at all,
+// whatever it is, and nothing changes.
+TEST_F(FileHistoryTest, RestoreReadsNoSpecialFileAndNothingPastTheLimit) {
+  ASSERT_TRUE(history.record(file, "A").ok());
+  ASSERT_TRUE(history.record(file, "B").ok());
+  fs::create_directories(file.parent_path());
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string error;
+  } cases[] = {
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "it is not a regular file (a named pipe)"},
+      {"large", [&] { write_file(file, std::string(65, 'x')); }, "it is larger than the history keeps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    c.make();
+    const auto outcome = history.restore_previous(file, 64);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_THAT(outcome.error().message, HasSubstr(c.error));
+    EXPECT_EQ(kept(file), (Contents{"A", "B"}));
+  }
 }
 
 // Two windows (or a window and a script) generating into one project.
