@@ -1,5 +1,10 @@
 #include "app/menu_actions.hpp"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <optional>
+
 #include "app/my_app.hpp"
 #include "platform/process.hpp"
 #include "platform/self_exe.hpp"
@@ -18,27 +23,71 @@ void save_active_tab(MyApp& app) {
 
 bool changed_on_disk(const Tab& tab) {
   if (!tab.baseline_on_disk || !tab.baseline) return false;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(tab.path, ec);
+  // On the GUI thread: no more than one byte past what the tab knows.
+  const auto now = read_regular_file(tab.path, tab.baseline->size());
   // A file deleted meanwhile is simply written again.
-  if (ec) return false;
-  if (size != tab.baseline->size()) return true;
-  const auto bytes = read_whole_file(tab.path);
-  return bytes && *bytes != *tab.baseline;
+  if (!now) return false;
+  return now->more || now->bytes != *tab.baseline;
 }
+
+namespace {
+
+using SaveQuestion = editor::EditorSessions::SaveQuestion;
+
+// Where `path` leads when it is a link out of every open folder it is in;
+// a file in no open folder is the user's own business.
+std::optional<std::filesystem::path> leaves_its_folder(const MyApp& app, const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::absolute(path, ec).lexically_normal();
+  std::optional<std::filesystem::path> outside;
+  for (const std::filesystem::path& folder : app.open_folders.get()) {
+    const std::filesystem::path root = std::filesystem::absolute(folder, ec).lexically_normal();
+    const std::filesystem::path rel = file.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..") continue;
+    outside = resolves_outside(file, root);
+    if (!outside) return std::nullopt;
+  }
+  return outside;
+}
+
+// The mode of a regular file nobody may write, as "0444"; root could still.
+std::optional<std::string> read_only_mode(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) != 0) return std::nullopt;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return mode;
+}
+
+}  // namespace
 
 bool save_tab(MyApp& app, std::size_t index, SaveMode mode) {
   if (index >= app.open_tabs.size()) return false;
   const std::filesystem::path path = app.open_tabs[index].path;
+  const std::uint64_t id = app.open_tabs[index].id;
   const bool main_source = is_main_source(path);
-  if (mode == SaveMode::ask_if_changed && changed_on_disk(app.open_tabs[index])) {
-    app.editors.save_conflict = app.open_tabs[index].id;
-    return false;
+  if (mode < SaveMode::link_confirmed) {
+    if (auto target = leaves_its_folder(app, path)) {
+      app.editors.save_question = SaveQuestion{SaveQuestion::Kind::link_outside, id, target->string()};
+      return false;
+    }
+  }
+  if (mode < SaveMode::read_only_confirmed) {
+    if (auto file_mode = read_only_mode(path)) {
+      app.editors.save_question = SaveQuestion{SaveQuestion::Kind::read_only, id, *file_mode};
+      return false;
+    }
   }
 
   std::string text = app.open_tabs[index].text;
   if (main_source) {
     if (auto formatted = app.format_rust_code(text)) text = std::move(*formatted);
+  }
+  // Asked only now, after the formatter's run, so that a write by another
+  // program while it ran is not overwritten unseen.
+  if (mode < SaveMode::overwrite && changed_on_disk(app.open_tabs[index])) {
+    app.editors.save_conflict = id;
+    return false;
   }
   if (const Status written = write_file_atomically(path, text); !written) {
     app.status.set("❌ Failed to save " + path_display(path) + ": " + written.error().message);
@@ -51,9 +100,20 @@ bool save_tab(MyApp& app, std::size_t index, SaveMode mode) {
   return true;
 }
 
-void save_output_to_file(MyApp& app) {
+void save_output_to_file(MyApp& app, bool replace) {
   const std::string log = app.output.get();
   const std::filesystem::path path = "output.txt";
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (std::filesystem::is_symlink(status)) {
+    app.status.set("❌ Not saved: output.txt is a link, and the output is never written through one");
+    return;
+  }
+  // A folder there cannot be replaced; the write says so.
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status) && !replace) {
+    app.editors.save_question = SaveQuestion{SaveQuestion::Kind::output_exists, 0, {}};
+    return;
+  }
   if (const Status written = write_file_atomically(path, log); !written) {
     app.status.set("❌ Failed to save: " + written.error().message);
     return;

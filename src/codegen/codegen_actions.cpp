@@ -6,6 +6,7 @@
 #include "app/my_app.hpp"
 #include "codegen/code_file.hpp"
 #include "codegen/model_backend.hpp"
+#include "util/file_io.hpp"
 #include "util/text.hpp"
 #include "workspace/file_history.hpp"
 
@@ -47,8 +48,14 @@ void restore_previous_code(MyApp& app) {
     app.status.set("❌ No earlier versions are kept (no state folder)");
     return;
   }
+  // Written like generated code, so refused like it: a link out of the project.
+  if (const auto outside = resolves_outside(target, target.parent_path().parent_path())) {
+    app.status.set("❌ " + path_display(target) + " links outside the project (to " + path_display(*outside) +
+                   "); nothing was restored");
+    return;
+  }
   workspace::FileHistory history(history_root(app));
-  const auto restored = history.restore_previous(target);
+  const auto restored = history.restore_previous(target, app.settings.max_open_bytes);
   if (!restored) {
     app.status.set("❌ Could not restore " + path_display(target) + ": " + restored.error().message);
     return;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,15 @@ class EditorSessions {
   } window_close;
   // A save that waits for the user's word because the file changed on disk.
   std::optional<std::uint64_t> save_conflict;
+  // A save that waits for the user's word about what it would write: a link
+  // leaving the project, a file without write permission, or (tab 0) an
+  // output.txt that would be replaced. `detail` is the file's mode, say.
+  struct SaveQuestion {
+    enum class Kind { link_outside, read_only, output_exists } kind;
+    std::uint64_t tab_id = 0;
+    std::string detail;
+  };
+  std::optional<SaveQuestion> save_question;
 
  private:
   std::map<std::uint64_t, std::unique_ptr<TabEditor>> by_tab_;

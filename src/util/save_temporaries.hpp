@@ -11,8 +11,8 @@ std::filesystem::path folder_of(const std::filesystem::path& target);
 // A new, empty file beside `target` named ".<name>.oakbench-" and eight hex
 // digits, opened for writing and locked (flock) until the descriptor is
 // closed, which marks it as belonging to a running save; its path goes to
-// `temp`. Gives the descriptor, or -1 with errno set. Created with mode 0666
-// so the process's umask applies as it does to any new file.
+// `temp`. Gives the descriptor, or -1 with errno set. Created with mode 0600:
+// the caller widens it once the text is written.
 int create_save_temporary(const std::filesystem::path& target, std::string& temp);
 
 // Removes the temporary files that killed saves left in `target`'s folder:

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -96,12 +99,15 @@ BackupStore::~BackupStore() {
 Status BackupStore::open_folder() {
   if (!folder_.empty()) return Ok{};
   std::error_code ec;
-  fs::create_directories(root_, ec);
-  if (ec) return Error{"cannot make " + root_.string() + ": " + ec.message(), ec};
-  const fs::path folder = root_ / (std::string(kRunPrefix) + std::to_string(::getpid()) + "-" + random_suffix());
-  if (!fs::create_directory(folder, ec) || ec) return Error{"cannot make " + folder.string() + ": " + ec.message(), ec};
   // Backups hold unsaved work of any file the user opened: theirs alone.
-  fs::permissions(folder, fs::perms::owner_all, ec);
+  if (Status made = create_private_folders(root_); !made)
+    return Error{"cannot make " + root_.string() + ": " + made.error().message, made.error().code};
+  const fs::path folder = root_ / (std::string(kRunPrefix) + std::to_string(::getpid()) + "-" + random_suffix());
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    const int err = errno;
+    return Error{"cannot make " + folder.string() + ": " + std::strerror(err),
+                 std::error_code(err, std::generic_category())};
+  }
   const int fd = take_lock(folder);
   if (fd < 0) {
     const int err = errno;

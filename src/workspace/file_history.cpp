@@ -1,6 +1,12 @@
 #include "workspace/file_history.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +14,7 @@
 #include <utility>
 
 #include "util/file_io.hpp"
+#include "util/posix_io.hpp"
 #include "util/text.hpp"
 
 namespace oak::workspace {
@@ -20,6 +27,10 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxNameBytes = 100;
 
 constexpr std::string_view kPathFile = "path";
+
+// Version numbers have at most this many digits: far more than a lifetime of
+// saves, far less than a wrap of the counter.
+constexpr std::size_t kMaxDigits = 9;
 
 struct Version {
   std::uint64_t number;
@@ -72,7 +83,19 @@ fs::path folder_in(const fs::path& root, const fs::path& identity) {
   return root / (sanitised(identity.filename().string()) + "-" + hash);
 }
 
+// A version's number from its name: digits only, and few enough that the
+// next number can neither wrap nor outgrow the name's width by much.
+std::optional<std::uint64_t> version_number(std::string_view name) {
+  if (name.empty() || name.size() > kMaxDigits) return std::nullopt;
+  std::uint64_t number = 0;
+  const auto [stop, ec] = std::from_chars(name.data(), name.data() + name.size(), number);
+  if (ec != std::errc() || stop != name.data() + name.size() || number == 0) return std::nullopt;
+  return number;
+}
+
 // The folder's versions by ascending number; none when the folder is missing.
+// Only regular files count: a folder or link of a version's name (made by
+// hand, or by anyone) would otherwise fail every later read.
 Result<std::vector<Version>> list_versions(const fs::path& folder) {
   std::vector<Version> found;
   std::error_code ec;
@@ -80,22 +103,51 @@ Result<std::vector<Version>> list_versions(const fs::path& folder) {
   if (ec == std::errc::no_such_file_or_directory) return found;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     // The `path` file and the temporary file of an interrupted write are no versions.
-    const std::string name = it->path().filename().string();
-    const char* const end = name.data() + name.size();
-    std::uint64_t number = 0;
-    const auto [stop, parse_ec] = std::from_chars(name.data(), end, number);
-    if (name.empty() || parse_ec != std::errc() || stop != end) continue;
-    found.push_back({number, it->path()});
+    const auto number = version_number(it->path().filename().native());
+    std::error_code type_ec;
+    if (!number || !it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
+    found.push_back({*number, it->path()});
   }
   if (ec) return failure("could not list", folder, ec.message(), ec);
   std::sort(found.begin(), found.end(), [](const Version& a, const Version& b) { return a.number < b.number; });
   return found;
 }
 
-Result<std::string> read_version(const fs::path& path) {
-  auto bytes = read_whole_file(path);
-  if (!bytes) return failure("could not read", path, bytes.error().message, bytes.error().code);
-  return bytes;
+Result<std::string> read_bounded(const fs::path& path, std::uint64_t max_bytes = FileHistory::kMaxFileBytes) {
+  auto read = read_regular_file(path, max_bytes);
+  if (!read) return failure("could not read", path, read.error().message, read.error().code);
+  if (read->more) return failure("could not read", path, "it is larger than the history keeps");
+  return std::move(read->bytes);
+}
+
+Result<std::string> read_version(const fs::path& path, std::uint64_t max_bytes = FileHistory::kMaxFileBytes) {
+  return read_bounded(path, max_bytes);
+}
+
+// Writes `content` as a version of its own, never over one: two processes
+// recording at once each take a number, and a version is only visible to the
+// owner (the folder and the file), like the private files it may copy.
+Result<fs::path> create_version(const fs::path& folder, std::uint64_t next, std::string_view content) {
+  for (int attempt = 0; attempt < 1000; ++attempt, ++next) {
+    const fs::path version = folder / version_name(next);
+    if (!version_number(version.filename().native()))
+      return failure("could not write", version, "the history has run out of version numbers");
+    const int fd = ::open(version.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      const int err = errno;
+      return failure("could not write", version, std::strerror(err), std::error_code(err, std::generic_category()));
+    }
+    int err = write_all(fd, content);
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (err) {
+      ::unlink(version.c_str());
+      return failure("could not write", version, std::strerror(err), std::error_code(err, std::generic_category()));
+    }
+    return version;
+  }
+  return failure("could not write", folder, "every version number tried was taken");
 }
 
 }  // namespace
@@ -120,9 +172,9 @@ Status FileHistory::record(const fs::path& file, std::string_view content) {
     if (*newest == content) return Ok{};
   }
 
+  if (Status made = create_private_folders(folder); !made)
+    return failure("could not create", folder, made.error().message, made.error().code);
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return failure("could not create", folder, ec.message(), ec);
   // The folder's name already settles whose history it is; the file only tells a human.
   const fs::path path_file = folder / kPathFile;
   if (!fs::exists(path_file, ec)) {
@@ -130,51 +182,56 @@ Status FileHistory::record(const fs::path& file, std::string_view content) {
       return failure("could not write", path_file, written.error().message, written.error().code);
   }
 
-  const std::uint64_t next = kept->empty() ? 1 : kept->back().number + 1;
-  const fs::path version = folder / version_name(next);
-  if (auto written = write_file_atomically(version, content); !written)
-    return failure("could not write", version, written.error().message, written.error().code);
-  kept->push_back({next, version});
+  auto version = create_version(folder, kept->empty() ? 1 : kept->back().number + 1, content);
+  if (!version) return version.error();
+  // Pruned by a fresh listing: another process may have added versions.
+  kept = list_versions(folder);
+  if (!kept) return kept.error();
 
   // Pruned only once the new version is safe, so a failure never costs history.
   for (std::size_t i = 0; i + kMaxVersions < kept->size(); ++i) {
     fs::remove((*kept)[i].path, ec);
+    if (ec == std::errc::no_such_file_or_directory) continue;  // pruned by another process
     if (ec) return failure("could not remove", (*kept)[i].path, ec.message(), ec);
   }
   return Ok{};
 }
 
 Result<std::vector<std::string>> FileHistory::versions(const fs::path& file) const {
+  return versions_within(file, kMaxFileBytes);
+}
+
+Result<std::vector<std::string>> FileHistory::versions_within(const fs::path& file, std::uint64_t max_bytes) const {
   auto folder = folder_for(file);
   if (!folder) return folder.error();
   auto kept = list_versions(*folder);
   if (!kept) return kept.error();
   std::vector<std::string> contents;
   for (const Version& v : *kept) {
-    auto bytes = read_version(v.path);
+    auto bytes = read_version(v.path, max_bytes);
     if (!bytes) return bytes.error();
     contents.push_back(std::move(bytes).value());
   }
   return contents;
 }
 
-Result<RestoreOutcome> FileHistory::restore_previous(const fs::path& file) {
+Result<RestoreOutcome> FileHistory::restore_previous(const fs::path& file, std::uint64_t max_bytes) {
   std::string current;
   std::error_code ec;
   const bool present = fs::exists(file, ec);
   if (ec) return failure("could not read", file, ec.message(), ec);
   if (present) {
-    auto bytes = read_whole_file(file);
-    if (!bytes) return failure("could not read", file, bytes.error().message, bytes.error().code);
+    auto bytes = read_bounded(file, max_bytes);
+    if (!bytes) return bytes.error();
     current = std::move(bytes).value();
   }
 
-  auto kept = versions(file);
+  auto kept = versions_within(file, max_bytes);
   if (!kept) return kept.error();
   // Kept first, so that this restore can itself be walked back.
   if (std::find(kept->begin(), kept->end(), current) == kept->end()) {
     if (auto recorded = record(file, current); !recorded) return recorded.error();
-    kept = versions(file);
+    kept = versions_within(file, max_bytes);
     if (!kept) return kept.error();
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,7 +20,9 @@ struct RestoreOutcome {
 // the file and a hash of its path, holding a text file `path` (the file's
 // path, for a human who looks) and the versions as 000001, 000002, ...; a
 // new version takes the number after the highest present, so numbers never
-// go back, not even after the oldest were pruned.
+// go back, not even after the oldest were pruned. Folders are made 0700 and
+// versions 0600: they copy files that may be private. Two processes may
+// record into one history at once; each version takes a number of its own.
 //
 // A file is known by its absolute path with links resolved, so two
 // spellings of one file share one history.
@@ -31,6 +34,8 @@ class FileHistory {
  public:
   // Versions kept per file; the oldest go first.
   static constexpr std::size_t kMaxVersions = 20;
+  // Versions, and files restored over, larger than this are not read.
+  static constexpr std::uint64_t kMaxFileBytes = 256ull * 1024 * 1024;
 
   // `root` is e.g. state_directory(env) / "history"; nothing is created
   // until a version is recorded.
@@ -54,10 +59,15 @@ class FileHistory {
   // restore can itself be walked back. The version put back is the nearest
   // one older than the newest copy of the current content that differs from
   // it. When there is none, gives the error "no earlier version of <file
-  // name> is kept" and leaves the file alone.
-  Result<RestoreOutcome> restore_previous(const std::filesystem::path& file);
+  // name> is kept" and leaves the file alone. Reads no file larger than
+  // `max_bytes` and none that is not a regular file: it runs on the GUI
+  // thread.
+  Result<RestoreOutcome> restore_previous(const std::filesystem::path& file,
+                                          std::uint64_t max_bytes = kMaxFileBytes);
 
  private:
+  Result<std::vector<std::string>> versions_within(const std::filesystem::path& file, std::uint64_t max_bytes) const;
+
   std::filesystem::path root_;
 };
 

@@ -22,23 +22,21 @@ std::string size_text(std::uint64_t bytes) {
 }  // namespace
 
 Result<std::string> read_text_for_editing(const std::filesystem::path& file, std::uint64_t max_bytes) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(file, ec);
-  if (std::filesystem::is_directory(status)) return Error{"it is a folder"};
-  if (!ec && std::filesystem::is_regular_file(status)) {
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (!ec && size > max_bytes)
-      return Error{"it is " + size_text(size) + ", more than max_open_bytes (" + size_text(max_bytes) + ")"};
+  // Runs on the GUI thread: only a regular file, and never more than the limit.
+  auto read = read_regular_file(file, max_bytes);
+  if (!read) return read.error();
+  if (read->more) {
+    if (read->size > max_bytes)
+      return Error{"it is " + size_text(read->size) + ", more than max_open_bytes (" + size_text(max_bytes) + ")"};
+    return Error{"it is more than max_open_bytes (" + size_text(max_bytes) + ")"};
   }
-  auto bytes = read_whole_file(file);
-  if (!bytes) return bytes.error();
-  if (bytes->size() > max_bytes) return Error{"it is more than max_open_bytes (" + size_text(max_bytes) + ")"};
-  if (const auto bad = first_invalid_utf8(*bytes))
+  std::string& bytes = read->bytes;
+  if (const auto bad = first_invalid_utf8(bytes))
     return Error{"not UTF-8 text (first bad byte at offset " + std::to_string(*bad) + ")"};
-  if (const void* nul = std::memchr(bytes->data(), '\0', bytes->size()))
-    return Error{"not text (a NUL byte at offset " +
-                 std::to_string(static_cast<const char*>(nul) - bytes->data()) + ")"};
-  return std::move(*bytes);
+  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
+    return Error{"not text (a NUL byte at offset " + std::to_string(static_cast<const char*>(nul) - bytes.data()) +
+                 ")"};
+  return std::move(bytes);
 }
 
 Status open_file_in_tabs(std::vector<Tab>& tabs, std::optional<std::size_t>& active,

@@ -4,12 +4,15 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
 #include "platform/fs_watch.hpp"
+#include "util/file_io.hpp"
 #include "util/file_stamp.hpp"
 #include "workspace/path_parts.hpp"
 
@@ -60,22 +63,30 @@ struct OpenFileWatch::Impl {
       if (!noticed && Clock::now() < next_check) continue;
       // A program writing a file in several pieces is reported once.
       if (noticed) std::this_thread::sleep_for(options.settle_time);
-      check_all();
+      check_all(noticed);
       next_check = Clock::now() + options.recheck_interval;
     }
   }
 
   // Stats every file outside the lock, so a slow file system never holds up
-  // the GUI thread's watch().
-  void check_all() {
+  // the GUI thread's watch(). After a reported write, a file whose size and
+  // time still match (the time set back, say) is told by its content.
+  void check_all(bool noticed) {
     std::map<fs::path, Stamp> seen;
     {
       std::lock_guard lock(mutex);
       seen = stamps;
     }
     std::vector<std::pair<fs::path, Stamp>> fresh;
-    for (const auto& [file, stamp] : seen)
-      if (Stamp now = Stamp::of(file); !(now == stamp)) fresh.emplace_back(file, now);
+    for (const auto& [file, stamp] : seen) {
+      Stamp now = Stamp::of(file);
+      const bool rewritten = noticed && now == stamp && content_changed(file);
+      if (!(now == stamp) || rewritten) {
+        fresh.emplace_back(file, now);
+        if (!rewritten) remember_content(file);
+      }
+    }
+    for (auto it = hashes.begin(); it != hashes.end();) it = seen.count(it->first) ? std::next(it) : hashes.erase(it);
     if (fresh.empty()) return;
     std::function<void()> notify;
     {
@@ -91,7 +102,38 @@ struct OpenFileWatch::Impl {
     if (notify) notify();
   }
 
+  std::optional<std::size_t> content_hash(const fs::path& file) {
+    const auto read = read_regular_file(file, kMaxHashedBytes);
+    if (!read || read->more) return std::nullopt;
+    return std::hash<std::string_view>{}(read->bytes);
+  }
+
+  void remember_content(const fs::path& file) {
+    if (auto now = content_hash(file)) {
+      hashes[file] = *now;
+    } else {
+      hashes.erase(file);
+    }
+  }
+
+  // Whether `file`'s content differs from when it was last hashed. A file not
+  // hashed yet counts as changed: the reader compares the text anyway, and
+  // a write missed would cost the user's work.
+  bool content_changed(const fs::path& file) {
+    const auto now = content_hash(file);
+    if (!now) return false;
+    const auto [kept, fresh] = hashes.try_emplace(file, *now);
+    if (fresh) return true;
+    if (kept->second == *now) return false;
+    kept->second = *now;
+    return true;
+  }
+
+  // Larger files cannot be open in a tab.
+  static constexpr std::uint64_t kMaxHashedBytes = 64ull * 1024 * 1024;
+
   const Options options;
+  std::map<fs::path, std::size_t> hashes;  // the worker's own: content when last hashed
   std::unique_ptr<platform::FsWatch> watch;
   std::atomic<bool> stop{false};
   std::mutex mutex;

@@ -354,6 +354,9 @@ TEST_F(MenuBar, SaveOutputTwiceGivesTwoTabsAndTheLatestLog) {
   EXPECT_EQ(app.open_tabs[0].text, "first log");
   app.output.set("second log");
   menus.choose(kFile, kSaveOutput);
+  EXPECT_EQ(read_file(work / "output.txt"), "first log") << "replaced before the user was asked";
+  h.click("Replace");
+  h.frames(2);
   EXPECT_EQ(read_file(work / "output.txt"), "second log");
   EXPECT_EQ(app.status.get(), "✅ Output saved to output.txt");
   ASSERT_EQ(app.open_tabs.size(), 2u);

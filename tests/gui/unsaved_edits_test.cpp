@@ -200,6 +200,8 @@ TEST_F(UnsavedEdits, TwoTabsOfOnePathKeepTheirOwnUndoHistories) {
   app.output.set("second log\n");
   save_output_to_file(app);
   h.frames(2);
+  h.click("Replace");
+  h.frames(2);
   ASSERT_EQ(app.open_tabs.size(), 2u);
   ASSERT_EQ(app.active_tab, 1u);
   // The first tab has no edits, so it follows the file once the watch sees

@@ -112,9 +112,66 @@ void draw_save_conflict_prompt(MyApp& app) {
   ImGui::EndPopup();
 }
 
+using SaveQuestion = editor::EditorSessions::SaveQuestion;
+
+// The other questions before a save, shaped like the one above.
+void draw_save_question(MyApp& app) {
+  const SaveQuestion asked = *app.editors.save_question;
+  const bool about_output = asked.kind == SaveQuestion::Kind::output_exists;
+  const std::optional<std::size_t> index = about_output ? std::nullopt : index_of(app, asked.tab_id);
+  if (!about_output && !index) {
+    app.editors.save_question.reset();
+    return;
+  }
+  std::string question, yes = "Save anyway", name;
+  const char* title = "Replace output.txt";
+  SaveMode confirmed = SaveMode::overwrite;
+  if (index) name = path_display(app.open_tabs[*index].path);
+  switch (asked.kind) {
+    case SaveQuestion::Kind::link_outside:
+      question = name + " is a link to a file outside the project. Save anyway?";
+      confirmed = SaveMode::link_confirmed;
+      title = "Link Outside the Project";
+      break;
+    case SaveQuestion::Kind::read_only:
+      question = name + " is read-only (mode " + asked.detail + "). Save anyway?";
+      confirmed = SaveMode::read_only_confirmed;
+      title = "Read-Only File";
+      break;
+    case SaveQuestion::Kind::output_exists:
+      question = "output.txt exists. Replace it?";
+      yes = "Replace";
+      break;
+  }
+  if (!begin_question(title)) return;
+  label(question.c_str());
+  if (asked.kind == SaveQuestion::Kind::link_outside) label(("It leads to " + asked.detail).c_str());
+  ImGui::Spacing();
+  bool done = false;
+  if (ImGui::Button(yes.c_str())) {
+    // Reset first: the save may ask its next question.
+    app.editors.save_question.reset();
+    if (index) {
+      save_tab(app, *index, confirmed);
+    } else {
+      save_output_to_file(app, true);
+    }
+    done = true;
+  }
+  ImGui::SameLine();
+  if (cancelled()) {
+    app.status.set(index ? "Not saved: " + name : std::string("Not saved: output.txt exists"));
+    app.editors.save_question.reset();
+    done = true;
+  }
+  if (done) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
+}
+
 }  // namespace
 
 void draw_close_prompt(MyApp& app) {
+  if (app.editors.save_question) draw_save_question(app);
   if (app.editors.save_conflict) draw_save_conflict_prompt(app);
   if (app.editors.window_close.asked) draw_window_close_prompt(app);
   if (!app.editors.tab_to_close) return;

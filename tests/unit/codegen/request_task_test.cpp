@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -98,13 +99,71 @@ TEST_F(CodegenRequest, OnlyTheFirstOfTwoFoldersReceivesTheCode) {
   EXPECT_FALSE(std::filesystem::exists(second / "src"));
 }
 
-TEST_F(CodegenRequest, FailedWriteIsReportedAsSuch) {
-  ModelServer server({.answer = "```rust\nfn main() {}\n```"});
-  std::filesystem::create_directories(main_rs);  // a folder where the file should go
-  start(server.url(), "write into a folder");
+// A cloned project may point src/main.rs, or src/, at a private file: it is
+// neither sent as context, nor overwritten, nor copied into the history.
+struct Escape {
+  std::string name;
+  bool link_the_folder;  // src/ rather than src/main.rs
+};
+
+class LinkOutOfTheProject : public CodegenRequest, public ::testing::WithParamInterface<Escape> {};
+
+TEST_P(LinkOutOfTheProject, IsNeitherSentNorWritten) {
+  ModelServer server({.protocol = "openai", .answer = "```rust\nfn main() {}\n```"});
+  const std::filesystem::path outside = dir / "home/.ssh";
+  const std::filesystem::path key = outside / (GetParam().link_the_folder ? "main.rs" : "id_ed25519");
+  write_file(key, "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+  std::filesystem::create_directories(project);
+  if (GetParam().link_the_folder) {
+    std::filesystem::create_directory_symlink(outside, project / "src");
+  } else {
+    std::filesystem::create_directories(main_rs.parent_path());
+    std::filesystem::create_symlink(key, main_rs);
+  }
+  Settings settings = settings_for(server.url(), 20, "openai");
+  settings.state_directory = dir / "state";
+  start(settings, "make it blink");
   finish();
 
-  EXPECT_EQ(app->status.get(), "❌ Failed to write " + path_display(main_rs) + ": Is a directory");
+  EXPECT_EQ(app->status.get(), "❌ src/main.rs links outside the project (to " +
+                                   path_display(std::filesystem::canonical(key)) +
+                                   "); nothing was sent or written");
+  EXPECT_EQ(read_file(key), "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "state/history"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkOutOfTheProject,
+                         ::testing::Values(Escape{"MainRs", false}, Escape{"SrcFolder", true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(CodegenRequest, ALinkThatStaysInTheProjectIsReadAndWrittenThrough) {
+  ModelServer server({.protocol = "openai", .answer = "```rust\nfn main() {}\n```"});
+  write_file(project / "firmware/main.rs", "fn old_program() {}\n");
+  std::filesystem::create_directories(main_rs.parent_path());
+  std::filesystem::create_symlink("../firmware/main.rs", main_rs);
+  start(settings_for(server.url(), 20, "openai"), "make it blink");
+  finish();
+
+  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
+  EXPECT_TRUE(std::filesystem::is_symlink(main_rs));
+  EXPECT_EQ(read_file(project / "firmware/main.rs"), "fn main() {}");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_NE(server.requests()[0].dump().find("fn old_program()"), std::string::npos);
+}
+
+TEST_F(CodegenRequest, ATargetThatIsNoRegularFileIsNeitherReadNorWritten) {
+  ModelServer server({.answer = "```rust\nfn main() {}\n```"});
+  std::filesystem::create_directories(main_rs.parent_path());
+  ASSERT_EQ(::mkfifo(main_rs.c_str(), 0600), 0);
+  start(server.url(), "write into a pipe");
+  finish();
+
+  EXPECT_EQ(app->status.get(), "❌ src/main.rs is not a regular file (a named pipe); nothing was sent or written");
+  EXPECT_TRUE(server.prompts().empty());
+  struct stat st {};
+  ASSERT_EQ(::lstat(main_rs.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 class GpioPrompt : public CodegenRequest, public ::testing::WithParamInterface<std::string> {};

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/temp_dir.hpp"
+#include "util/save_temporaries.hpp"
 
 namespace oak {
 namespace {
@@ -315,6 +316,87 @@ TEST(IsSaveTemporary, MatchesOnlyTheTemporaryNamePattern) {
       {"", false},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(is_save_temporary(name), expected) << name;
+}
+
+}  // namespace
+}  // namespace oak
+
+namespace oak {
+namespace {
+
+// The staged copy holds the new text of what may be a private file before it
+// takes the target's mode: until then nobody else may read it.
+TEST(SaveTemporary, IsCreatedForItsOwnerAloneWhateverTheUmask) {
+  TempDir dir;
+  ScopedUmask mask(0);
+  std::string temp;
+  const int fd = save_detail::create_save_temporary(dir / "main.rs", temp);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  EXPECT_EQ(mode_of(temp), 0600u);
+  ::close(fd);
+}
+
+TEST(WriteFileAtomically, APrivateFileStaysPrivateAndANewOneStillGetsTheUmasksMode) {
+  TempDir dir;
+  ScopedUmask mask(0);
+  write_file(dir / "private.rs", "old");
+  ::chmod((dir / "private.rs").c_str(), 0600);
+  ASSERT_TRUE(write_file_atomically(dir / "private.rs", "new").ok());
+  ASSERT_TRUE(write_file_atomically(dir / "fresh.rs", "new").ok());
+  EXPECT_EQ(mode_of(dir / "private.rs"), 0600u);
+  EXPECT_EQ(mode_of(dir / "fresh.rs"), 0666u);
+}
+
+// A file whose size the system reports as 0 yet holds more (as /proc's do)
+// is still read no further than one byte past the limit.
+TEST(ReadRegularFile, StopsOneBytePastTheLimitWhateverTheReportedSize) {
+  const auto read = read_regular_file("/proc/self/status", 16);
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_TRUE(read->more);
+  EXPECT_EQ(read->bytes.size(), 17u);
+
+  TempDir dir;
+  write_file(dir / "exact.rs", std::string(16, 'x'));
+  const auto exact = read_regular_file(dir / "exact.rs", 16);
+  ASSERT_TRUE(exact.ok());
+  EXPECT_FALSE(exact->more);
+  EXPECT_EQ(exact->bytes, std::string(16, 'x'));
+}
+
+TEST(CreatePrivateFolders, MakesEveryMissingFolderForItsOwnerAlone) {
+  TempDir dir;
+  ScopedUmask mask(0);
+  ASSERT_TRUE(create_private_folders(dir / "state/oakbench/history").ok());
+  for (const char* folder : {"state", "state/oakbench", "state/oakbench/history"})
+    EXPECT_EQ(mode_of(dir / folder), 0700u) << folder;
+  EXPECT_TRUE(create_private_folders(dir / "state/oakbench").ok()) << "an existing folder is fine";
+  write_file(dir / "file", "x");
+  EXPECT_FALSE(create_private_folders(dir / "file").ok());
+}
+
+TEST(ResolvesOutside, FollowsEveryLinkOnTheWayIncludingADanglingLastOne) {
+  TempDir dir;
+  const fs::path project = dir / "project";
+  write_file(project / "other/lib.rs", "");
+  write_file(dir / "secret", "");
+  fs::create_directories(project / "src");
+  fs::create_directories(dir / "elsewhere");
+  fs::create_symlink("../other/lib.rs", project / "src/inside.rs");
+  fs::create_symlink(dir / "secret", project / "src/outside.rs");
+  fs::create_symlink(dir / "nothing-yet", project / "src/dangling.rs");
+  fs::create_directory_symlink(dir / "elsewhere", project / "linked");
+  const struct {
+    fs::path file;
+    std::optional<fs::path> lands;
+  } cases[] = {
+      {project / "src/main.rs", std::nullopt},
+      {project / "src/inside.rs", std::nullopt},
+      {project / "src/outside.rs", fs::canonical(dir / "secret")},
+      {project / "src/dangling.rs", fs::canonical(dir.path()) / "nothing-yet"},
+      {project / "linked/main.rs", fs::canonical(dir / "elsewhere") / "main.rs"},
+      {project / "src/../../secret", fs::canonical(dir / "secret")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolves_outside(c.file, project), c.lands) << c.file;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "workspace/backup_store.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,20 @@ TEST(BackupStore, ALiveRunsBackupsAreNotOfferedAndACleanCloseLeavesNone) {
   EXPECT_TRUE(BackupStore::left_behind(dir / "backups").empty());
   live.remove_all();
   EXPECT_TRUE(fs::is_empty(dir / "backups"));
+}
+
+// Backups hold the unsaved text of any file, private ones included.
+TEST(BackupStore, ItsFoldersAreTheOwnersAlone) {
+  TempDir dir;
+  const mode_t umask_before = ::umask(0);
+  BackupStore store(dir / "state/backups");
+  const Status written = store.write(1, "/p/a.rs", "a");
+  ::umask(umask_before);
+  ASSERT_TRUE(written);
+  const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+  EXPECT_EQ(mode(dir / "state"), fs::perms(0700));
+  EXPECT_EQ(mode(dir / "state/backups"), fs::perms(0700));
+  for (const auto& run : fs::directory_iterator(dir / "state/backups")) EXPECT_EQ(mode(run.path()), fs::perms(0700));
 }
 
 // A child process writes backups and dies without closing anything: the

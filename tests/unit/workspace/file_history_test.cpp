@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -194,6 +199,96 @@ TEST_F(FileHistoryTest, ReadOnlyHistoryFoldersMakeRecordAndRestoreFailWithTheSys
     EXPECT_EQ(read_file(c.file), "C");
     fs::permissions(c.locked, fs::perms(0700));
   }
+}
+
+// Versions copy files that may be private (a key a link pointed at, say).
+TEST_F(FileHistoryTest, FoldersAndVersionsAreTheOwnersAlone) {
+  const mode_t umask_before = ::umask(0);
+  const Status recorded = history.record(file, "A");
+  ::umask(umask_before);
+  ASSERT_TRUE(recorded.ok()) << recorded.error().message;
+  const auto folder = history.folder_for(file);
+  ASSERT_TRUE(folder.ok());
+  const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+  EXPECT_EQ(mode(dir / "state"), fs::perms(0700));
+  EXPECT_EQ(mode(history.root()), fs::perms(0700));
+  EXPECT_EQ(mode(*folder), fs::perms(0700));
+  EXPECT_EQ(mode(*folder / "000001"), fs::perms(0600));
+}
+
+// Entries of a version's name that are no versions, and numbers that would
+// wrap the counter, are passed over rather than failing every later record.
+TEST_F(FileHistoryTest, OddEntriesInTheFolderAreSkipped) {
+  ASSERT_TRUE(history.record(file, "A").ok());
+  const auto folder = history.folder_for(file);
+  ASSERT_TRUE(folder.ok());
+  // In the way of the next numbers, which are then passed over too.
+  fs::create_directory(*folder / "000002");
+  fs::create_symlink("/dev/zero", *folder / "000003");
+  write_file(*folder / "18446744073709551615", "huge");
+  write_file(*folder / "99999999999999999999999", "huger");
+  write_file(*folder / "000000", "zero");
+
+  ASSERT_TRUE(history.record(file, "B").ok());
+  ASSERT_TRUE(history.record(file, "C").ok());
+  EXPECT_EQ(kept(file), (Contents{"A", "B", "C"}));
+  EXPECT_EQ(read_file(*folder / "000004"), "B");
+  EXPECT_EQ(read_file(*folder / "000005"), "C");
+}
+
+// Restore runs on the GUI thread: a file it cannot show is not read at all,
+// whatever it is, and nothing changes.
+TEST_F(FileHistoryTest, RestoreReadsNoSpecialFileAndNothingPastTheLimit) {
+  ASSERT_TRUE(history.record(file, "A").ok());
+  ASSERT_TRUE(history.record(file, "B").ok());
+  fs::create_directories(file.parent_path());
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string error;
+  } cases[] = {
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "it is not a regular file (a named pipe)"},
+      {"large", [&] { write_file(file, std::string(65, 'x')); }, "it is larger than the history keeps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    c.make();
+    const auto outcome = history.restore_previous(file, 64);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_THAT(outcome.error().message, HasSubstr(c.error));
+    EXPECT_EQ(kept(file), (Contents{"A", "B"}));
+  }
+}
+
+// Two windows (or a window and a script) generating into one project.
+TEST_F(FileHistoryTest, TwoWritersRecordingAtOnceKeepEveryVersion) {
+  constexpr int kEach = 10;
+  static_assert(2 * kEach <= static_cast<int>(FileHistory::kMaxVersions));
+  std::atomic<int> ready{0};
+  std::vector<std::string> failures[2];
+  const auto writer = [&](int who) {
+    FileHistory own(history.root());
+    ++ready;
+    while (ready.load() < 2) {
+    }
+    for (int i = 0; i < kEach; ++i)
+      if (auto recorded = own.record(file, "writer " + std::to_string(who) + " #" + std::to_string(i)); !recorded)
+        failures[who].push_back(recorded.error().message);
+  };
+  std::thread first(writer, 0), second(writer, 1);
+  first.join();
+  second.join();
+  EXPECT_THAT(failures[0], IsEmpty());
+  EXPECT_THAT(failures[1], IsEmpty());
+
+  Contents all = kept(file);
+  std::sort(all.begin(), all.end());
+  Contents expected;
+  for (int who = 0; who < 2; ++who)
+    for (int i = 0; i < kEach; ++i) expected.push_back("writer " + std::to_string(who) + " #" + std::to_string(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(all, expected);
 }
 
 TEST(FileHistoryNothingEarlier, RestoreFailsAndLeavesTheFileAlone) {

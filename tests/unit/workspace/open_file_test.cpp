@@ -1,6 +1,7 @@
 #include "workspace/open_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/temp_dir.hpp"
 
@@ -64,6 +65,31 @@ TEST(OpenFileInTabs, FilesThatAreNotTextOpenNoTab) {
   ASSERT_EQ(tabs.size(), 1u);
   EXPECT_EQ(tabs[0].text, "kept");
   EXPECT_EQ(active, 0u);
+}
+
+// Reading a named pipe would wait for a writer for good, and a device such
+// as /dev/zero never ends: either would freeze the window.
+TEST(OpenFileInTabs, OnlyRegularFilesOpenAndNothingElseIsWaitedOn) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.rs");
+  std::filesystem::create_symlink(dir / "pipe", dir / "to_pipe.rs");
+  const struct {
+    std::filesystem::path file;
+    std::string error;
+  } cases[] = {
+      {dir / "pipe", "it is not a regular file (a named pipe)"},
+      {dir / "to_pipe.rs", "it is not a regular file (a named pipe)"},
+      {dir / "zero.rs", "it is not a regular file (a character device)"},
+  };
+  std::vector<Tab> tabs;
+  std::optional<std::size_t> active;
+  for (const auto& c : cases) {
+    const Status opened = open_file_in_tabs(tabs, active, c.file, kLimit);
+    ASSERT_FALSE(opened) << c.file;
+    EXPECT_EQ(opened.error().message, c.error) << c.file;
+  }
+  EXPECT_TRUE(tabs.empty());
 }
 
 }  // namespace

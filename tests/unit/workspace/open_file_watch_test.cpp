@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -102,6 +103,32 @@ TEST(OpenFileWatch, AFileThatAppearsIsReportedAndAnUnwatchedOneIsNot) {
   ASSERT_TRUE(reported(watch, file));
   std::this_thread::sleep_for(100ms);
   for (const auto& changed : watch.take_changed()) EXPECT_NE(changed, dropped);
+}
+
+// A program that writes the same number of bytes and sets the time back
+// leaves size and time as they were; the write it was reported for shows
+// in the content.
+TEST(OpenFileWatch, AWriteThatPutsTheTimeBackIsToldByItsContent) {
+#if !defined(__linux__)
+  GTEST_SKIP() << "notifications of writes are Linux-only";
+#endif
+  TempDir dir;
+  const fs::path file = dir / "main.rs";
+  write_file(file, "fn main() { 1 }\n");
+  OpenFileWatch watch({60s, 10ms, false});
+  watch.watch({file});
+  for (const char* text : {"fn main() { 2 }\n", "fn main() { 3 }\n"}) {
+    SCOPED_TRACE(text);
+    const auto before = fs::last_write_time(file);
+    {
+      std::FILE* out = std::fopen(file.c_str(), "r+");
+      ASSERT_NE(out, nullptr);
+      std::fputs(text, out);
+      std::fclose(out);
+    }
+    fs::last_write_time(file, before);
+    ASSERT_TRUE(reported(watch, file));
+  }
 }
 
 }  // namespace
