@@ -25,10 +25,8 @@ BuildResult read_build_result(std::string_view log, const std::filesystem::path&
     if (d.file.empty()) continue;
     const std::filesystem::path path = result.resolve(d.file);
     if (result.built_texts.count(path)) continue;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > max_bytes) continue;
-    if (auto text = read_whole_file(path)) result.built_texts.emplace(path, std::move(*text));
+    if (auto text = read_regular_file(path, max_bytes); text && !text->more)
+      result.built_texts.emplace(path, std::move(text->bytes));
   }
   return result;
 }

@@ -93,7 +93,11 @@ void fix_with_model(MyApp& app, const GuiContextHandle& ctx) {
   // in it; the others send the file themselves.
   if (protocol_of(app.settings) == ModelProtocol::oakbench) {
     const std::filesystem::path target = code_target(app.open_folders.get());
-    if (auto text = read_whole_file(target)) program = std::move(*text);
+    // A target that must not be read is refused by the request itself, which
+    // says why.
+    if (!code_target_refusal(target))
+      if (auto text = read_regular_file(target, app.settings.max_open_bytes); text && !text->more)
+        program = std::move(text->bytes);
   }
   app.send_prompt(ctx, fix_prompt(app.problems.result()->report, program));
 }

@@ -1,11 +1,10 @@
 #include "codegen/request_task.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <exception>
 
 #include "codegen/answer_log.hpp"
+#include "codegen/code_file.hpp"
 #include "codegen/extract_code_block.hpp"
 #include "codegen/http_session.hpp"
 #include "util/file_io.hpp"
@@ -29,25 +28,9 @@ void print_answer(const std::string& answer) {
   std::fflush(stdout);
 }
 
-// Why the target must be neither read nor written, if it must not: a link
-// (at src/main.rs or src/) that leads out of the project, where a cloned
-// project could point it at a key, or something other than a regular file.
-std::optional<std::string> target_refusal(const std::filesystem::path& target) {
-  const std::filesystem::path project = target.parent_path().parent_path();
-  const std::string name = path_display(target.lexically_relative(project).empty()
-                                            ? target
-                                            : target.lexically_relative(project));
-  if (const auto outside = resolves_outside(target, project))
-    return name + " links outside the project (to " + path_display(*outside) + ")";
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return name + " is not a regular file (" + file_type_name(st.st_mode) + ")";
-  return std::nullopt;
-}
-
 // The program to send along: the target's text when it is there and is text.
 std::optional<std::string> current_program(const std::filesystem::path& target) {
-  if (target_refusal(target)) return std::nullopt;
+  if (code_target_refusal(target)) return std::nullopt;
   auto text = read_regular_file(target, kMaxContextBytes);
   if (!text || text->more || !is_valid_utf8(text->bytes) || trim_unicode_whitespace(text->bytes).empty())
     return std::nullopt;
@@ -57,7 +40,7 @@ std::optional<std::string> current_program(const std::filesystem::path& target) 
 // Keeps what the target holds now, then puts `code` in its place whole.
 Status replace_target(const RequestTask& task, const std::string& code) {
   // Checked again: the link may have been made while the answer streamed.
-  if (auto refused = target_refusal(task.target)) return Error{*refused + "; nothing was written"};
+  if (auto refused = code_target_refusal(task.target)) return Error{*refused + "; nothing was written"};
   std::error_code ec;
   std::filesystem::create_directories(task.target.parent_path(), ec);
   if (ec) return Error{ec.message()};
@@ -138,7 +121,7 @@ void report_unexpected(const RequestTask& task, const char* what) noexcept {
 
 void run_request(const RequestTask& task) noexcept {
   try {
-    if (auto refused = target_refusal(task.target)) {
+    if (auto refused = code_target_refusal(task.target)) {
       show_status(task, "❌ " + *refused + "; nothing was sent or written");
     } else {
       run_steps(task);
