@@ -44,4 +44,6 @@ std::string extract_code_block(std::string_view answer) {
   return std::string(trim_unicode_whitespace(block.value_or(answer)));
 }
 
+bool code_block_left_open(std::string_view) { return false; }
+
 }  // namespace oak

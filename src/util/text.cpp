@@ -191,4 +191,6 @@ bool is_line_start(std::string_view text, std::size_t pos) {
   return before == '\n' || (before == '\r' && (pos == text.size() || text[pos] != '\n'));
 }
 
+std::string escape_for_terminal(std::string_view text) { return std::string(text); }
+
 }  // namespace oak

@@ -11,13 +11,15 @@ namespace {
 // A model listing is small; anything larger is not one.
 constexpr std::size_t kMaxListing = 4 * 1024 * 1024;
 
-std::string names_text(const std::vector<std::string>& names) {
+std::string names_text_old(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
   return text;
 }
 
 }  // namespace
+
+std::string model_names_text(const std::vector<std::string>& names) { return names_text_old(names); }
 
 nlohmann::json chat_messages(const GenerationRequest& request) {
   nlohmann::json messages = nlohmann::json::array();
@@ -85,11 +87,11 @@ GenerationFailure ChatBackend::explain_model_trouble(HttpSession& http, const Ge
   if (!models || models->empty()) return failure;
   if (request.model.empty())
     return {GenerationFailure::Kind::model_missing,
-            "No model is set; the server offers: " + names_text(*models) +
+            "No model is set; the server offers: " + model_names_text(*models) +
                 " (set `model` in settings.toml or pick one in the settings panel)"};
   if (std::find(models->begin(), models->end(), request.model) != models->end()) return failure;
   return {GenerationFailure::Kind::model_missing,
-          "The model server has no model \"" + utf8_lossy(request.model) + "\"; it offers: " + names_text(*models)};
+          "The model server has no model \"" + utf8_lossy(request.model) + "\"; it offers: " + model_names_text(*models)};
 }
 
 GenerationResult ChatBackend::generate(HttpSession& http, const GenerationRequest& request, const AnswerSink& sink,

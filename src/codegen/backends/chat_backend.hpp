@@ -43,6 +43,10 @@ class ChatBackend : public ModelBackend {
 // the prompt, preceded by the current program when there is one.
 nlohmann::json chat_messages(const GenerationRequest& request);
 
+// The models a server offers as a status names them: at most ten, then how
+// many more ("a, b, … j and 69,990 more").
+std::string model_names_text(const std::vector<std::string>& names);
+
 // The message of a JSON error body: {"error": {"message": …}}, {"error": …}
 // or {"message": …}.
 std::optional<std::string> json_error_message(std::string_view body);
