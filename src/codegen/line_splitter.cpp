@@ -1,5 +1,7 @@
 #include "codegen/line_splitter.hpp"
 
+#include <algorithm>
+
 #include "util/text.hpp"
 
 namespace oak {
@@ -11,24 +13,37 @@ bool LineSplitter::emit(std::string_view raw, bool ended_by_lf, const OnLine& on
 }
 
 bool LineSplitter::feed(std::string_view piece, const OnLine& on_line) {
+  if (skip_lf_ && !piece.empty()) {
+    skip_lf_ = false;
+    if (piece.front() == '\n') piece.remove_prefix(1);
+  }
   for (;;) {
-    const std::size_t lf = piece.find('\n');
-    if (lf == std::string_view::npos) break;
+    const std::size_t end = cr_ends_lines_ ? piece.find_first_of("\r\n") : piece.find('\n');
+    if (end == std::string_view::npos) break;
+    std::size_t next = end + 1;
+    if (piece[end] == '\r') {
+      if (next == piece.size()) skip_lf_ = true;
+      else if (piece[next] == '\n') ++next;
+    }
     bool go_on = true;
     if (pending_.empty()) {
-      go_on = emit(piece.substr(0, lf), true, on_line);
+      go_on = emit(piece.substr(0, end), true, on_line);
     } else {
-      pending_.append(piece.substr(0, lf));
+      pending_.append(piece.substr(0, end));
       go_on = emit(pending_, true, on_line);
       pending_.clear();
     }
-    piece.remove_prefix(lf + 1);
+    piece.remove_prefix(next);
     if (!go_on) return false;
   }
-  if (pending_.size() + piece.size() > max_line_) {
+  const std::size_t needed = pending_.size() + piece.size();
+  if (needed > max_line_) {
     overflowed_ = true;
     return false;
   }
+  // Grown by doubling, but never past the limit: a line at the limit costs
+  // its size, not twice it.
+  if (needed > pending_.capacity()) pending_.reserve(std::min(max_line_, std::max(needed, 2 * pending_.capacity())));
   pending_.append(piece);
   return true;
 }

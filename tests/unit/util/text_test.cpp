@@ -88,7 +88,8 @@ TEST(EscapeForTerminal, EscapesControlsButLineFeedAndTab) {
       {"fn main() {\n\tloop {}\n}", "fn main() {\n\tloop {}\n}"},
       {"\x1b]52;c;cm0gLXJm\x07", "\\x1b]52;c;cm0gLXJm\\x07"},
       {"\x1b[2J\x1b]0;title\x1b\\", "\\x1b[2J\\x1b]0;title\\x1b\\"},
-      {"a\rb", "a\\x0db"},
+      // A CR alone or before an LF is a line break here, never a return over the line.
+      {"a\rb\r\nc\r", "a\nb\nc\n"},
       {std::string("nul\0", 4), "nul\\x00"},
       {"del\x7f", "del\\x7f"},
       // C1 controls: CSI alone (U+009B) starts a sequence on many terminals.
