@@ -57,7 +57,9 @@ AnswerReader::AnswerReader(LineDecoder& decoder, const AnswerSink& sink, std::si
     : decoder_(decoder),
       sink_(sink),
       max_answer_bytes_(max_answer_bytes),
-      splitter_(max_answer_bytes + kLineSlack, decoder.cr_ends_lines()) {}
+      splitter_(max_answer_bytes + kLineSlack, decoder.cr_ends_lines()) {
+  decoder_.bound_pending(max_answer_bytes + kLineSlack);
+}
 
 bool AnswerReader::take_line(std::string_view line) {
   // An event that never ends must not grow without bound either.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +31,12 @@ class LineDecoder {
   virtual std::size_t pending_bytes() const { return 0; }
   // Whether a CR alone ends a line (Server-Sent Events) rather than being text.
   virtual bool cr_ends_lines() const { return false; }
+  // The most an unfinished event will be let hold: a buffer grown to it
+  // need not double past it.
+  void bound_pending(std::size_t max_bytes) { max_pending_ = max_bytes; }
+
+ protected:
+  std::size_t max_pending_ = SIZE_MAX;
 };
 
 // Takes in a reply body piece by piece: cuts it into lines, reads them with

@@ -6,6 +6,19 @@
 
 namespace oak {
 
+void grow_within(std::string& buffer, std::size_t needed, std::size_t limit) {
+  const std::size_t capacity = buffer.capacity();
+  if (needed <= capacity) return;
+  std::size_t target = capacity > limit / 4 ? limit : 2 * capacity;
+  target = std::max(target, needed);
+  // A fresh string takes exactly what it reserves; growing one in place
+  // would double its capacity whatever was asked.
+  std::string bigger;
+  bigger.reserve(target);
+  bigger.append(buffer);
+  buffer.swap(bigger);
+}
+
 bool LineSplitter::emit(std::string_view raw, bool ended_by_lf, const OnLine& on_line) {
   if (ended_by_lf && raw.ends_with('\r')) raw.remove_suffix(1);
   if (is_valid_utf8(raw)) return on_line(raw);
@@ -41,9 +54,7 @@ bool LineSplitter::feed(std::string_view piece, const OnLine& on_line) {
     overflowed_ = true;
     return false;
   }
-  // Grown by doubling, but never past the limit: a line at the limit costs
-  // its size, not twice it.
-  if (needed > pending_.capacity()) pending_.reserve(std::min(max_line_, std::max(needed, 2 * pending_.capacity())));
+  grow_within(pending_, needed, max_line_);
   pending_.append(piece);
   return true;
 }

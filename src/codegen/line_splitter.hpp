@@ -7,6 +7,12 @@
 
 namespace oak {
 
+// Makes room in `buffer` for `needed` bytes when it has less, growing by
+// doubling but never past `limit` and going straight to `limit` when the next
+// doubling would pass it: a buffer at its limit costs about its size, at most
+// one and a half times it while it moves.
+void grow_within(std::string& buffer, std::size_t needed, std::size_t limit);
+
 // Cuts a reply body that arrives in pieces into lines. A line ends at an LF
 // (and, when `cr_ends_lines`, at a CR alone too, as Server-Sent Events allow)
 // or at the end of the body, however the network cut the pieces, and is

@@ -68,24 +68,30 @@ std::optional<std::string> json_error_message(std::string_view body) {
   return json_error_message(*parsed);
 }
 
-Result<nlohmann::json> parse_server_json(std::string_view text) {
-  // Brackets inside strings do not nest; a cheap scan finds the depth
-  // before the parser builds anything.
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
+bool JsonDepthScan::feed(std::string_view text) {
+  for (const char c : text) {
+    if (depth_ > kMaxJsonDepth) return false;
+    if (in_string_) {
+      if (escaped_) escaped_ = false;
+      else if (c == '\\') escaped_ = true;
+      else if (c == '"') in_string_ = false;
     } else if (c == '"') {
-      in_string = true;
+      in_string_ = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return Error{"nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
+      ++depth_;
+    } else if ((c == ']' || c == '}') && depth_ > 0) {
+      --depth_;
     }
   }
+  return depth_ <= kMaxJsonDepth;
+}
+
+std::string too_deep_text() { return "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"; }
+
+Result<nlohmann::json> parse_server_json(std::string_view text) {
+  // The parser's cost grows with depth far beyond the text's size: a cheap
+  // scan finds the depth before the parser builds anything.
+  if (!JsonDepthScan().feed(text)) return Error{too_deep_text()};
   auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return Error{"not JSON"};
   return parsed;

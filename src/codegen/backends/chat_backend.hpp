@@ -55,9 +55,23 @@ std::string model_names_text(const std::vector<std::string>& names);
 // text's size with its depth, and no chunk, error or listing needs more.
 inline constexpr std::size_t kMaxJsonDepth = 64;
 
+// Follows the nesting of JSON text given in pieces, brackets inside strings
+// aside, so a text too deep is known before it is whole.
+class JsonDepthScan {
+ public:
+  // False once the text so far nests deeper than kMaxJsonDepth.
+  bool feed(std::string_view text);
+
+ private:
+  std::size_t depth_ = 0;
+  bool in_string_ = false;
+  bool escaped_ = false;
+};
+
 // JSON from a server, parsed only when it nests at most kMaxJsonDepth deep.
 // The error says what it is not: "not JSON", "nested deeper than 64 levels".
 Result<nlohmann::json> parse_server_json(std::string_view text);
+std::string too_deep_text();  // "nested deeper than 64 levels"
 
 // An answer the model ended for `reason` (a finish or done reason other
 // than "stop"): cut off, saying why.

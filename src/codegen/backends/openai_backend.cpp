@@ -1,5 +1,6 @@
 #include "codegen/backends/openai_backend.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "codegen/backends/chat_backend.hpp"
@@ -45,6 +46,11 @@ GenerationResult OpenAiLineDecoder::line(std::string_view line, std::string& tex
   if (line.substr(0, colon) != "data") return std::nullopt;
   std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
   if (value.starts_with(' ')) value.remove_prefix(1);
+  // Refused as it arrives, an event too deep is never gathered.
+  if ((has_data_ && !depth_.feed("\n")) || !depth_.feed(value))
+    return GenerationFailure{GenerationFailure::Kind::server_error, "an event was " + too_deep_text()};
+  const std::size_t needed = data_.size() + (has_data_ ? 1 : 0) + value.size();
+  grow_within(data_, needed, max_pending_);
   if (has_data_) data_ += '\n';
   data_.append(value);
   has_data_ = true;
@@ -54,6 +60,7 @@ GenerationResult OpenAiLineDecoder::line(std::string_view line, std::string& tex
 GenerationResult OpenAiLineDecoder::dispatch(std::string& text) {
   if (!has_data_) return std::nullopt;
   const std::string data = std::exchange(data_, {});
+  depth_ = {};
   has_data_ = false;
   if (data == "[DONE]") {
     done_ = true;

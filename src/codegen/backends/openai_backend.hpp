@@ -5,6 +5,7 @@
 #include <string>
 
 #include "codegen/answer_stream.hpp"
+#include "codegen/backends/chat_backend.hpp"
 #include "codegen/model_backend.hpp"
 
 namespace oak {
@@ -31,6 +32,7 @@ class OpenAiLineDecoder : public LineDecoder {
   GenerationResult dispatch(std::string& text);
 
   std::string data_;
+  JsonDepthScan depth_;
   bool has_data_ = false;
   bool done_ = false;
   // The first finish_reason other than "stop", as the server sent it.
