@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "codegen/backends/chat_backend.hpp"
-#include "util/text.hpp"
 
 namespace oak {
 namespace {
