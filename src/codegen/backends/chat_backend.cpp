@@ -100,7 +100,7 @@ Result<nlohmann::json> parse_server_json(std::string_view text) {
 GenerationFailure stopped_early_failure(std::string_view field, const std::string& reason) {
   if (reason == "length") return {GenerationFailure::Kind::cut_off, "the model hit its length limit"};
   return {GenerationFailure::Kind::cut_off,
-          "the model stopped early (" + std::string(field) + " " + quoted_text(reason, QuoteStyle::rust_debug) + ")"};
+          "the model stopped with " + std::string(field) + " " + quoted_text(reason, QuoteStyle::rust_debug)};
 }
 
 std::string mask_secret(std::string text, std::string_view secret) {

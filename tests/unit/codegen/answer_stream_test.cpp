@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Any end but "stop" leaves the answer unwhole; null on the way is normal.
         Case{"openai_content_filter", openai,
              choice(0, "fn main() {", "null") + choice(0, "", "\"content_filter\"") + "data: [DONE]\n\n",
-             "fn main() {", Kind::cut_off, "the model stopped early (finish_reason \"content_filter\")"},
+             "fn main() {", Kind::cut_off, "the model stopped with finish_reason \"content_filter\""},
         Case{"openai_stop_after_nulls", openai,
              choice(0, "a") + choice(0, "b") + choice(0, "", "\"stop\"") + "data: [DONE]\n\n", "ab"},
         // A server that ignores n=1: only the first choice counts.
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
              "yes"},
         Case{"ollama_done_reason_unload", ollama,
              "{\"message\":{\"content\":\"k\"},\"done\":true,\"done_reason\":\"unload\"}\n", "k", Kind::cut_off,
-             "the model stopped early (done_reason \"unload\")"},
+             "the model stopped with done_reason \"unload\""},
         Case{"ollama_done_without_reason", ollama, "{\"message\":{\"content\":\"l\"},\"done\":true}\n", "l"},
         // Nesting costs the parser far more than its bytes: refused unparsed.
         Case{"openai_nested_too_deep", openai, "data: " + nested(65) + "\n\n", "", Kind::server_error,
