@@ -91,6 +91,50 @@ void BM_TakeInOpenAiAnswer(benchmark::State& state) { take_in<oak::OpenAiLineDec
 BENCHMARK(BM_TakeInOakbenchAnswer)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TakeInOpenAiAnswer)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
+// What a hostile server can make the reader hold, against the answer's cap:
+// an event whose 64 KiB data lines never meet a blank line, or one line of
+// 8 MiB of "[". Each must stop at the cap, holding at most about twice it.
+constexpr std::size_t kCap = 8u << 20;
+
+void hold_at_most(benchmark::State& state, const std::vector<std::string>& pieces) {
+  const std::size_t before = g_live_bytes.load();
+  g_peak_bytes = before;
+  for (auto _ : state) {
+    std::string answer;
+    const oak::AnswerSink sink{.on_streaming = {}, .on_text = [&](std::string_view text) {
+                                 if (answer.size() + text.size() > kCap) return false;
+                                 answer.append(text);
+                                 return true;
+                               }};
+    oak::OpenAiLineDecoder decoder;
+    oak::AnswerReader reader(decoder, sink, kCap);
+    bool going = true;
+    for (const std::string& piece : pieces)
+      if (!(going = reader.feed(piece))) break;
+    if (!(going ? reader.finish() : reader.failure())) state.SkipWithError("a hostile body was taken as an answer");
+  }
+  state.counters["peak_heap_MiB"] = static_cast<double>(g_peak_bytes.load() - before) / (1 << 20);
+  state.counters["peak_per_cap"] = static_cast<double>(g_peak_bytes.load() - before) / kCap;
+}
+
+void BM_EndlessEvent(benchmark::State& state) {
+  // Far more than the cap, as 16 KiB pieces of whole 64 KiB lines.
+  std::string line = "data: " + std::string(64 * 1024, 'x') + "\n";
+  std::vector<std::string> pieces;
+  for (std::size_t sent = 0; sent < 2 * kCap; sent += line.size())
+    for (std::size_t at = 0; at < line.size(); at += 16 * 1024) pieces.push_back(line.substr(at, 16 * 1024));
+  hold_at_most(state, pieces);
+}
+BENCHMARK(BM_EndlessEvent)->Unit(benchmark::kMillisecond);
+
+void BM_NestedLine(benchmark::State& state) {
+  const std::string body = "data: " + std::string(kCap - 64, '[') + "\n\n";
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < body.size(); at += 16 * 1024) pieces.push_back(body.substr(at, 16 * 1024));
+  hold_at_most(state, pieces);
+}
+BENCHMARK(BM_NestedLine)->Unit(benchmark::kMillisecond);
+
 // Prose, a plain block, then the Rust block near the end: both searches run
 // over nearly the whole text.
 std::string answer_of_50_kib() {

@@ -22,7 +22,16 @@ std::string first_line(std::string_view body) {
 
 GenerationFailure request_failure(const Error& error) {
   if (is(error, HttpErrc::stopped)) return {GenerationFailure::Kind::stopped, error.message};
+  if (is(error, HttpErrc::deadline)) return {GenerationFailure::Kind::too_slow, error.message};
   return {GenerationFailure::Kind::no_reply, error.message};
+}
+
+bool is_redirect(const HttpReply& reply) { return reply.status >= 300 && reply.status < 400; }
+
+GenerationFailure redirect_failure(const HttpReply& reply) {
+  const std::string to = reply.location.empty() ? "an address it did not give (" + status_text(reply) + ")"
+                                                : utf8_lossy(reply.location);
+  return {GenerationFailure::Kind::redirected, to};
 }
 
 std::string status_text(const HttpReply& reply) {
@@ -45,9 +54,19 @@ GenerationFailure status_failure(HttpSession& http, const HttpReply& reply, cons
 }
 
 AnswerReader::AnswerReader(LineDecoder& decoder, const AnswerSink& sink, std::size_t max_answer_bytes)
-    : decoder_(decoder), sink_(sink), splitter_(max_answer_bytes + kLineSlack) {}
+    : decoder_(decoder),
+      sink_(sink),
+      max_answer_bytes_(max_answer_bytes),
+      splitter_(max_answer_bytes + kLineSlack, decoder.cr_ends_lines()) {
+  decoder_.bound_pending(max_answer_bytes + kLineSlack);
+}
 
 bool AnswerReader::take_line(std::string_view line) {
+  // An event that never ends must not grow without bound either.
+  if (decoder_.pending_bytes() + line.size() > max_answer_bytes_ + kLineSlack) {
+    failure_ = GenerationFailure{GenerationFailure::Kind::too_large, {}};
+    return false;
+  }
   text_.clear();
   failure_ = decoder_.line(line, text_);
   if (failure_) return false;
@@ -84,6 +103,9 @@ GenerationResult stream_answer(HttpSession& http, const HttpReply& reply, LineDe
   if (!read) {
     const Error& error = read.error();
     if (is(error, HttpErrc::stopped)) return GenerationFailure{GenerationFailure::Kind::stopped, error.message};
+    // The end marker was read: a reset or a silence after it loses nothing.
+    if (decoder.ended()) return reader.finish();
+    if (is(error, HttpErrc::deadline)) return GenerationFailure{GenerationFailure::Kind::too_slow, error.message};
     return GenerationFailure{GenerationFailure::Kind::cut_off, error.message};
   }
   return reader.finish();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,20 @@ class LineDecoder {
   // The body ended without a transport error: appends what a last, unended
   // event adds; none when the answer is whole.
   virtual GenerationResult end(std::string& text) = 0;
+  // Whether the protocol's end marker has been read: a transport error
+  // after it does not cut the answer.
+  virtual bool ended() const { return false; }
+  // Bytes held for an event not yet complete; they count against the
+  // answer's limit like its text.
+  virtual std::size_t pending_bytes() const { return 0; }
+  // Whether a CR alone ends a line (Server-Sent Events) rather than being text.
+  virtual bool cr_ends_lines() const { return false; }
+  // The most an unfinished event will be let hold: a buffer grown to it
+  // need not double past it.
+  void bound_pending(std::size_t max_bytes) { max_pending_ = max_bytes; }
+
+ protected:
+  std::size_t max_pending_ = SIZE_MAX;
 };
 
 // Takes in a reply body piece by piece: cuts it into lines, reads them with
@@ -43,6 +58,7 @@ class AnswerReader {
 
   LineDecoder& decoder_;
   const AnswerSink& sink_;
+  std::size_t max_answer_bytes_;
   LineSplitter splitter_;
   std::string text_;
   GenerationResult failure_;
@@ -53,8 +69,13 @@ class AnswerReader {
 GenerationResult stream_answer(HttpSession& http, const HttpReply& reply, LineDecoder& decoder,
                                const AnswerSink& sink, std::size_t max_answer_bytes);
 
-// The failure of a call that got no usable reply: stopped, or no reply at all.
+// The failure of a call that got no usable reply: stopped, out of time, or
+// no reply at all.
 GenerationFailure request_failure(const Error& error);
+
+// A reply that sends the client elsewhere (3xx): never the answer.
+bool is_redirect(const HttpReply& reply);
+GenerationFailure redirect_failure(const HttpReply& reply);
 
 // An error status: its code, reason phrase and the message of its body, as
 // `message_of` finds it (else the body's first line).

@@ -44,4 +44,10 @@ std::string extract_code_block(std::string_view answer) {
   return std::string(trim_unicode_whitespace(block.value_or(answer)));
 }
 
+bool code_block_left_open(std::string_view answer) {
+  if (answer.find("```rust") != std::string_view::npos) return !rust_block(answer);
+  if (answer.find(kFence) == std::string_view::npos) return false;
+  return !any_block(answer);
+}
+
 }  // namespace oak

@@ -12,4 +12,9 @@ namespace oak {
 // tried in that order.
 std::string extract_code_block(std::string_view answer);
 
+// Whether the answer's code block was opened and never closed, so the answer
+// broke off: its first Rust fence, or, without one, its first fence of three
+// or more backticks, has no fence after it. An answer with no fence is whole.
+bool code_block_left_open(std::string_view answer);
+
 }  // namespace oak

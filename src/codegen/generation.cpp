@@ -14,6 +14,11 @@ std::string failure_status(const GenerationFailure& failure, std::size_t max_ans
     case Kind::too_large:
       return "❌ The answer grew beyond max_answer_bytes (" + std::to_string(max_answer_bytes) +
              " bytes) and was stopped" + std::string(kUnchanged);
+    case Kind::too_slow:
+      return "❌ The answer took longer than max_generation_seconds (" + failure.detail + ") and was stopped" +
+             std::string(kUnchanged);
+    case Kind::redirected:
+      return "❌ The model server redirected to " + failure.detail + "; set model_server_url to the new address";
     case Kind::stopped: return "⏹ Generation stopped.";
     case Kind::model_missing: return "❌ " + failure.detail;
   }

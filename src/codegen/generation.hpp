@@ -40,6 +40,8 @@ struct GenerationFailure {
     cut_off,        // the answer broke off before its end
     server_error,   // the server reported an error inside the stream
     too_large,      // the answer outgrew max_answer_bytes
+    too_slow,       // the generation outlasted max_generation_seconds
+    redirected,     // the server sent the client elsewhere (detail: where)
     stopped,        // the user (or closing the window) stopped it
     model_missing,  // no model chosen, or one the server does not have
   };

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -33,6 +35,7 @@ class HttpCategory : public std::error_category {
       case HttpErrc::idle: return "no data from the server";
       case HttpErrc::stopped: return "stopped";
       case HttpErrc::refused_piece: return "reading stopped";
+      case HttpErrc::deadline: return "out of time";
     }
     return "unknown";
   }
@@ -48,6 +51,19 @@ std::string_view trimmed_line_end(std::string_view text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
   return text;
 }
+
+// The value of a header line "Name: value" when its name is `name` (any case).
+std::optional<std::string_view> header_value(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return std::nullopt;
+  std::string_view value = trimmed_line_end(line.substr(name.size() + 1));
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  return value;
+}
+
+// The most the transfer library keeps of one header line.
+constexpr std::string_view kHeaderLimit = "100 KB";
 
 }  // namespace
 
@@ -103,6 +119,9 @@ struct HttpSession::Exchange {
       x.reply.status = ec == std::errc() ? status : 0;
       const std::string_view reason = rest.substr(static_cast<std::size_t>(end - rest.data()));
       x.reply.reason = std::string(reason.substr(std::min(reason.size(), reason.find_first_not_of(' '))));
+      x.reply.location.clear();
+    } else if (const auto location = header_value(line, "location")) {
+      x.reply.location = std::string(*location);
     } else if (trimmed_line_end(line).empty() && !(x.reply.status >= 100 && x.reply.status < 200)) {
       x.head_done = true;
     }
@@ -153,6 +172,9 @@ Status HttpSession::drive(Exchange& x, const std::function<bool()>& done) {
     if (x.failure) std::rethrow_exception(std::exchange(x.failure, nullptr));
     if (done() || x.finished) return Ok{};
     if (limits_.stop_requested && limits_.stop_requested()) return Error{"stopped", HttpErrc::stopped};
+    const double deadline = limits_.deadline_seconds;
+    if (deadline > 0 && Clock::now() - started_ > std::chrono::duration<double>(deadline))
+      return Error{seconds_text(deadline) + " s", HttpErrc::deadline};
     const double idle = limits_.idle_timeout_seconds;
     if (idle > 0 && Clock::now() - x.last_activity > std::chrono::duration<double>(idle))
       return Error{"no data from the server for " + seconds_text(idle) + " s", HttpErrc::idle};
@@ -209,6 +231,9 @@ Result<HttpReply> HttpSession::open(HttpRequest request) {
   x.last_activity = Clock::now();
   if (Status driven = drive(x, [&] { return x.head_done; }); !driven) return driven.error();
   if (x.head_done) return x.reply;
+  // The library's own word for a header past its limit is "Out of memory".
+  if (x.result == CURLE_OUT_OF_MEMORY)
+    return Error{"the model server sent a header larger than " + std::string(kHeaderLimit), HttpErrc::transport};
   return transfer_error(x.message, x.result == CURLE_OK ? CURLE_GOT_NOTHING : x.result);
 }
 

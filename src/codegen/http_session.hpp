@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@ struct HttpLimits {
   // Asked every few tens of milliseconds while a call waits; true makes it
   // give up.
   std::function<bool()> stop_requested;
+  // Every call fails once the session is this old, however steadily bytes
+  // arrive; zero or less: never.
+  double deadline_seconds = 0;
 };
 
 // Why a call of the session failed, in Error::code; the message is for people.
@@ -28,6 +32,7 @@ enum class HttpErrc {
   idle,           // nothing arrived for the idle time-out
   stopped,        // the stop flag was set
   refused_piece,  // the body's reader asked to stop
+  deadline,       // the session outlived its deadline
 };
 const std::error_category& http_category();
 std::error_code make_error_code(HttpErrc e);
@@ -44,6 +49,7 @@ struct HttpRequest {
 struct HttpReply {
   long status = 0;
   std::string reason;  // "Internal Server Error"; may be empty
+  std::string location;  // the Location header of a redirect; may be empty
   std::size_t id = 0;  // the session's own reference
 };
 
@@ -73,6 +79,7 @@ class HttpSession {
   Status drive(Exchange& exchange, const std::function<bool()>& done);
 
   HttpLimits limits_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::unique_ptr<Multi> multi_;
   std::vector<std::unique_ptr<Exchange>> exchanges_;
 };

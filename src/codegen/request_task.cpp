@@ -22,8 +22,10 @@ void show_status(const RequestTask& task, std::string text) {
   task.ctx->request_repaint();
 }
 
+// The answer as a terminal can take it: escape sequences from a server must
+// not reach the terminal that ran the program.
 void print_answer(const std::string& answer) {
-  const std::string line = answer + '\n';
+  const std::string line = escape_for_terminal(answer) + '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }
@@ -59,7 +61,8 @@ void run_steps(const RequestTask& task) {
   const auto stop_requested = [&task] {
     return task.control->stop.load() || (task.closing && task.closing->load());
   };
-  HttpSession http({task.connect_timeout_seconds, task.idle_timeout_seconds, stop_requested});
+  HttpSession http({task.connect_timeout_seconds, task.idle_timeout_seconds, stop_requested,
+                    task.max_generation_seconds});
   const std::unique_ptr<ModelBackend> backend = make_model_backend(task.protocol, task.access);
 
   GenerationRequest request = task.request;
@@ -94,6 +97,12 @@ void run_steps(const RequestTask& task) {
     if (task.control->stop.load()) return show_status(task, failure_status({GenerationFailure::Kind::stopped, {}}, 0));
     return show_status(task, failure_status(*failure, task.max_answer_bytes));
   }
+
+  // A server that exits mid-answer may end its body cleanly; a code block
+  // that never closed shows the answer broke off.
+  if (code_block_left_open(answer))
+    return show_status(task, failure_status({GenerationFailure::Kind::cut_off, "its code block was never closed"},
+                                            task.max_answer_bytes));
 
   const std::string code = extract_code_block(answer);
   // An empty answer (an error reply, say) must not wipe a file the user has.

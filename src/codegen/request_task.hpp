@@ -22,6 +22,8 @@ struct RequestTask {
   ServerAccess access;
   double connect_timeout_seconds = 10;
   double idle_timeout_seconds = 120;
+  // The whole generation's time, however steadily its server trickles.
+  double max_generation_seconds = 600;
   std::size_t max_answer_bytes = 8 * 1024 * 1024;
   // src/main.rs of the project folder the request is for.
   std::filesystem::path target;

@@ -34,6 +34,7 @@ void MyApp::send_prompt(const GuiContextHandle& ctx, std::string prompt_copy) {
       .access = server_access(settings),
       .connect_timeout_seconds = settings.connect_timeout_seconds,
       .idle_timeout_seconds = settings.idle_timeout_seconds,
+      .max_generation_seconds = settings.max_generation_seconds,
       .max_answer_bytes = static_cast<std::size_t>(settings.max_answer_bytes),
       .target = code_target(open_folders.get()),
       .history_root = settings.state_directory.empty() ? std::filesystem::path()

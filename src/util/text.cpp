@@ -191,4 +191,32 @@ bool is_line_start(std::string_view text, std::size_t pos) {
   return before == '\n' || (before == '\r' && (pos == text.size() || text[pos] != '\n'));
 }
 
+std::string escape_for_terminal(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string valid = is_valid_utf8(text) ? std::string() : utf8_lossy(text);
+  if (!valid.empty()) text = valid;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    if (c.cp == '\r') {
+      if (i + 1 == text.size() || text[i + 1] != '\n') out += '\n';
+    } else if (c.cp == '\n' || c.cp == '\t' || (c.cp >= 0x20 && c.cp < 0x7F) || c.cp > 0x9F) {
+      out.append(text.substr(i, c.len));
+    } else if (c.cp < 0x80) {
+      out += "\\x";
+      out += kHex[c.cp >> 4];
+      out += kHex[c.cp & 0xF];
+    } else {
+      // "\x9b" would read as a byte; a C1 control is a character.
+      out += "\\u{";
+      out += kHex[c.cp >> 4];
+      out += kHex[c.cp & 0xF];
+      out += '}';
+    }
+    i += c.len;
+  }
+  return out;
+}
+
 }  // namespace oak

@@ -56,6 +56,13 @@ std::string quoted_text(std::string_view text, QuoteStyle style);
 // Rust style: how paths appear in messages on standard output.
 std::string quoted_path(const std::filesystem::path& path);
 
+// Text made safe to print on a terminal: every control character but LF and
+// TAB (C0, DEL and the C1 range U+0080-U+009F) written as an escape, so text
+// from outside cannot set the title, the clipboard or clear the screen. A CR
+// alone or before an LF is a line break, written as LF, so it cannot return
+// over a line either. Invalid UTF-8 becomes U+FFFD.
+std::string escape_for_terminal(std::string_view text);
+
 // Unicode White_Space trimmed from both ends.
 std::string_view trim_unicode_whitespace(std::string_view text);
 

@@ -23,11 +23,13 @@ class OakbenchBackend : public ModelBackend {
                                    .headers = {"Content-Type: application/json"},
                                    .body = prompt_body(request.prompt)});
     if (!posted) return request_failure(posted.error());
+    if (is_redirect(*posted)) return redirect_failure(*posted);
     if (posted->status >= 400) return status_failure(http, *posted, nullptr);
     if (sink.on_streaming) sink.on_streaming();
 
     const auto stream = http.open({.method = "GET", .url = access_.base_url + "/prompt-stream"});
     if (!stream) return request_failure(stream.error());
+    if (is_redirect(*stream)) return redirect_failure(*stream);
     if (stream->status >= 400) return status_failure(http, *stream, nullptr);
     OakbenchLineDecoder decoder;
     return stream_answer(http, *stream, decoder, sink, max_answer_bytes);

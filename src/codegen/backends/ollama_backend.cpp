@@ -39,8 +39,12 @@ class OllamaBackend : public ChatBackend {
 
 GenerationResult OllamaLineDecoder::line(std::string_view line, std::string& text) {
   if (done_ || trim_unicode_whitespace(line).empty()) return std::nullopt;
-  const auto object = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (!object.is_object()) return GenerationFailure{GenerationFailure::Kind::server_error, "a line was not JSON"};
+  const auto parsed = parse_server_json(line);
+  if (!parsed || !parsed->is_object()) {
+    const std::string why = parsed ? std::string("not JSON") : parsed.error().message;
+    return GenerationFailure{GenerationFailure::Kind::server_error, "a line was " + why};
+  }
+  const nlohmann::json& object = *parsed;
   if (object.contains("error"))
     return GenerationFailure{GenerationFailure::Kind::server_error, json_error_message(object).value_or("")};
   if (const auto message = object.find("message"); message != object.end() && message->is_object()) {
@@ -49,15 +53,16 @@ GenerationResult OllamaLineDecoder::line(std::string_view line, std::string& tex
   }
   if (const auto done = object.find("done"); done != object.end() && *done == true) {
     done_ = true;
-    if (const auto reason = object.find("done_reason"); reason != object.end() && *reason == "length")
-      cut_by_length_ = true;
+    // Servers older than done_reason send none: their done is whole.
+    const auto reason = object.find("done_reason");
+    if (reason != object.end() && !reason->is_null() && *reason != "stop")
+      stopped_early_ = reason->is_string() ? reason->get<std::string>() : reason->dump();
   }
   return std::nullopt;
 }
 
 GenerationResult OllamaLineDecoder::end(std::string&) {
-  if (cut_by_length_)
-    return GenerationFailure{GenerationFailure::Kind::cut_off, "the model hit its length limit"};
+  if (stopped_early_) return stopped_early_failure("done_reason", *stopped_early_);
   if (!done_)
     return GenerationFailure{GenerationFailure::Kind::cut_off, "the stream ended without its \"done\" line"};
   return std::nullopt;

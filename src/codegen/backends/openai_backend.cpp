@@ -1,5 +1,6 @@
 #include "codegen/backends/openai_backend.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "codegen/backends/chat_backend.hpp"
@@ -44,6 +45,11 @@ GenerationResult OpenAiLineDecoder::line(std::string_view line, std::string& tex
   if (line.substr(0, colon) != "data") return std::nullopt;
   std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
   if (value.starts_with(' ')) value.remove_prefix(1);
+  // Refused as it arrives, an event too deep is never gathered.
+  if ((has_data_ && !depth_.feed("\n")) || !depth_.feed(value))
+    return GenerationFailure{GenerationFailure::Kind::server_error, "an event was " + too_deep_text()};
+  const std::size_t needed = data_.size() + (has_data_ ? 1 : 0) + value.size();
+  grow_within(data_, needed, max_pending_);
   if (has_data_) data_ += '\n';
   data_.append(value);
   has_data_ = true;
@@ -53,33 +59,42 @@ GenerationResult OpenAiLineDecoder::line(std::string_view line, std::string& tex
 GenerationResult OpenAiLineDecoder::dispatch(std::string& text) {
   if (!has_data_) return std::nullopt;
   const std::string data = std::exchange(data_, {});
+  depth_ = {};
   has_data_ = false;
   if (data == "[DONE]") {
     done_ = true;
     return std::nullopt;
   }
-  const auto chunk = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
-  if (!chunk.is_object()) return GenerationFailure{GenerationFailure::Kind::server_error, "an event was not JSON"};
+  const auto parsed = parse_server_json(data);
+  if (!parsed || !parsed->is_object()) {
+    const std::string why = parsed ? std::string("not JSON") : parsed.error().message;
+    return GenerationFailure{GenerationFailure::Kind::server_error, "an event was " + why};
+  }
+  const nlohmann::json& chunk = *parsed;
   if (chunk.contains("error"))
     return GenerationFailure{GenerationFailure::Kind::server_error, json_error_message(chunk).value_or("")};
   const auto choices = chunk.find("choices");
-  if (choices == chunk.end() || !choices->is_array() || choices->empty()) return std::nullopt;
-  const nlohmann::json& choice = choices->front();
-  if (!choice.is_object()) return std::nullopt;
-  if (const auto delta = choice.find("delta"); delta != choice.end() && delta->is_object()) {
-    const auto content = delta->find("content");
-    if (content != delta->end() && content->is_string()) text += content->get_ref<const std::string&>();
+  if (choices == chunk.end() || !choices->is_array()) return std::nullopt;
+  for (const nlohmann::json& choice : *choices) {
+    if (!choice.is_object()) continue;
+    // A server that ignores n=1 interleaves other choices; the first is the answer.
+    if (const auto index = choice.find("index"); index != choice.end() && *index != 0) continue;
+    if (const auto delta = choice.find("delta"); delta != choice.end() && delta->is_object()) {
+      const auto content = delta->find("content");
+      if (content != delta->end() && content->is_string()) text += content->get_ref<const std::string&>();
+    }
+    const auto reason = choice.find("finish_reason");
+    if (reason != choice.end() && !reason->is_null() && *reason != "stop" && !stopped_early_)
+      stopped_early_ = reason->is_string() ? reason->get<std::string>() : reason->dump();
+    break;
   }
-  if (const auto reason = choice.find("finish_reason"); reason != choice.end() && *reason == "length")
-    cut_by_length_ = true;
   return std::nullopt;
 }
 
 GenerationResult OpenAiLineDecoder::end(std::string& text) {
   // A last event without its blank line still counts.
   if (auto failure = dispatch(text)) return failure;
-  if (cut_by_length_)
-    return GenerationFailure{GenerationFailure::Kind::cut_off, "the model hit its length limit"};
+  if (stopped_early_) return stopped_early_failure("finish_reason", *stopped_early_);
   if (!done_)
     return GenerationFailure{GenerationFailure::Kind::cut_off, "the stream ended without \"data: [DONE]\""};
   return std::nullopt;

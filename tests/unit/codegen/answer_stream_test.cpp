@@ -64,6 +64,12 @@ std::vector<Protocol> protocols() {
        "data: {\"choices\":[{\"delta\":{\"content\":\"}\\n\"},\"finish_reason\":null}]}\n\n"
        "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n\ndata: [DONE]\n\n",
        "fn main() {\n    let s = \"é→日本🦀\";\n}\n"},
+      // CR alone ends SSE lines too; a CR LF cut between pieces is one end.
+      {"openai_cr", openai,
+       ": ping\r\rdata: {\"choices\":[{\"delta\":{\"content\":\"fn main() {\\n\"}}]}\r\r"
+       "data: {\"choices\":[{\"delta\":\rdata: {\"content\":\"é→日本🦀\\n}\"}}]}\r\n\r\n"
+       "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\r\rdata: [DONE]\r",
+       "fn main() {\né→日本🦀\n}"},
       {"ollama", ollama,
        "{\"message\":{\"role\":\"assistant\",\"content\":\"fn main() {\\n    let s = \\\"é→日本🦀\\\";\"},\"done\":false}\n\n"
        "{\"message\":{\"content\":\"\\n}\\n\"},\"done\":false}\r\n"
@@ -131,6 +137,17 @@ std::string chunk(std::string_view content) {
   return "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" + std::string(content) + "\"}}]}\n\n";
 }
 
+// A chunk of one choice: its index (none: no index field), content and
+// finish_reason (JSON, "null" or a quoted reason).
+std::string choice(std::optional<int> index, std::string_view content, std::string_view reason = "null") {
+  const std::string at = index ? "\"index\":" + std::to_string(*index) + "," : "";
+  return "data: {\"choices\":[{" + at + "\"delta\":{\"content\":\"" + std::string(content) +
+         "\"},\"finish_reason\":" + std::string(reason) + "}]}\n\n";
+}
+
+// `depth` arrays, one inside the other.
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Decoding,
     ::testing::Values(
@@ -164,7 +181,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ollama_length", ollama, "{\"message\":{\"content\":\"j\"},\"done\":true,\"done_reason\":\"length\"}\n",
              "j", Kind::cut_off, "the model hit its length limit"},
         Case{"ollama_error_line", ollama, "{\"error\":\"model crashed\"}\n", "", Kind::server_error, "model crashed"},
-        Case{"ollama_line_not_json", ollama, "<html>\n", "", Kind::server_error, "a line was not JSON"}),
+        Case{"ollama_line_not_json", ollama, "<html>\n", "", Kind::server_error, "a line was not JSON"},
+        // Any end but "stop" leaves the answer unwhole; null on the way is normal.
+        Case{"openai_content_filter", openai,
+             choice(0, "fn main() {", "null") + choice(0, "", "\"content_filter\"") + "data: [DONE]\n\n",
+             "fn main() {", Kind::cut_off, "the model stopped with finish_reason \"content_filter\""},
+        Case{"openai_stop_after_nulls", openai,
+             choice(0, "a") + choice(0, "b") + choice(0, "", "\"stop\"") + "data: [DONE]\n\n", "ab"},
+        // A server that ignores n=1: only the first choice counts.
+        Case{"openai_interleaved_choices", openai,
+             choice(0, "fn ") + choice(1, "xx") + choice(std::nullopt, "main") + choice(1, "", "\"length\"") +
+                 choice(0, "()", "\"stop\"") + "data: [DONE]\n\n",
+             "fn main()"},
+        Case{"openai_second_choice_in_one_chunk", openai,
+             "data: {\"choices\":[{\"index\":1,\"delta\":{\"content\":\"no\"}},"
+             "{\"index\":0,\"delta\":{\"content\":\"yes\"}}]}\n\ndata: [DONE]\n\n",
+             "yes"},
+        Case{"ollama_done_reason_unload", ollama,
+             "{\"message\":{\"content\":\"k\"},\"done\":true,\"done_reason\":\"unload\"}\n", "k", Kind::cut_off,
+             "the model stopped with done_reason \"unload\""},
+        Case{"ollama_done_without_reason", ollama, "{\"message\":{\"content\":\"l\"},\"done\":true}\n", "l"},
+        // Nesting costs the parser far more than its bytes: refused unparsed.
+        Case{"openai_nested_too_deep", openai, "data: " + nested(65) + "\n\n", "", Kind::server_error,
+             "an event was nested deeper than 64 levels"},
+        Case{"openai_nested_in_a_string_is_text", openai, chunk(std::string(100, '[')) + "data: [DONE]\n\n",
+             std::string(100, '[')},
+        Case{"openai_nested_64_levels", openai,
+             "data: {\"x\":" + nested(63) + ",\"choices\":[{\"delta\":{\"content\":\"m\"}}]}\n\ndata: [DONE]\n\n",
+             "m"},
+        Case{"ollama_nested_too_deep", ollama, "{\"x\":" + nested(64) + "}\n", "", Kind::server_error,
+             "a line was nested deeper than 64 levels"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(AnswerReader, StopsAnAnswerLargerThanItsLimit) {
@@ -181,6 +227,15 @@ TEST(AnswerReader, StopsALineThatNeverEnds) {
   const std::string piece(64 * 1024, 'x');
   std::vector<std::string> pieces(40, piece);
   const Outcome out = read_pieces(oakbench, pieces, 1024);
+  ASSERT_TRUE(out.failure);
+  EXPECT_EQ(out.failure->kind, Kind::too_large);
+}
+
+TEST(AnswerReader, StopsAnEventThatNeverEnds) {
+  // Whole lines, but no blank line ever ends the event.
+  const std::string line = "data: " + std::string(64 * 1024, 'x') + "\n";
+  std::vector<std::string> pieces(40, line);
+  const Outcome out = read_pieces(openai, pieces, 1024);
   ASSERT_TRUE(out.failure);
   EXPECT_EQ(out.failure->kind, Kind::too_large);
 }

@@ -45,5 +45,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"```\n\u200Bx\u200B\n```", "\u200Bx\u200B"}),
     [](const ::testing::TestParamInfo<Case>& info) { return "line" + std::to_string(info.index + 1); });
 
+struct OpenCase {
+  std::string answer;
+  bool open;
+};
+
+class CodeBlockLeftOpen : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(CodeBlockLeftOpen, TellsAnAnswerThatBrokeOffInsideItsCode) {
+  EXPECT_EQ(code_block_left_open(GetParam().answer), GetParam().open) << "answer: " << GetParam().answer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodeBlockLeftOpen,
+    ::testing::Values(
+        OpenCase{"Here it is:\n```rust\nfn main() {\n    let precious = compute();", true},
+        // The default protocol's lines joined as they came, CR for a break.
+        OpenCase{"```rust\rfn main() {    let precious = compute();", true},
+        OpenCase{"```rust\rfn main() {}\r```\r", false},
+        OpenCase{"```\nfn main() {", true},
+        OpenCase{"````", true},
+        // A Rust fence left open is not made whole by an earlier plain block.
+        OpenCase{"```\nx\n```\n```rust\nfn main() {", true},
+        OpenCase{"```rust\nfn main() {}\n```\n```text\nmore", false},
+        // No fence: the whole answer is the code, as ever.
+        OpenCase{"fn main() {}", false},
+        OpenCase{"", false},
+        OpenCase{"use ``x`` here", false},
+        OpenCase{"`````", false},
+        OpenCase{"```rust```", false}),
+    [](const ::testing::TestParamInfo<OpenCase>& info) { return "line" + std::to_string(info.index + 1); });
+
 }  // namespace
 }  // namespace oak

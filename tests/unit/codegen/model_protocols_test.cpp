@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "codegen/backends/chat_backend.hpp"
 #include "codegen/codegen_actions.hpp"
 #include "support/model_server.hpp"
 #include "unit/codegen/codegen_fixture.hpp"
@@ -61,6 +62,7 @@ struct FailureCase {
   std::string status;
   Shown shown = Shown::part;
   double idle_timeout = 20;
+  double max_generation = 600;
 };
 
 class FailedAnswer : public CodegenRequest, public ::testing::WithParamInterface<FailureCase> {};
@@ -72,7 +74,9 @@ TEST_P(FailedAnswer, LeavesTheFileUntouchedAndSaysWhy) {
   options.piece_size = 8;
   ModelServer server(options);
   write_file(main_rs, kUserFile);
-  start(settings_for(server.url(), GetParam().idle_timeout, GetParam().protocol), "print a crab");
+  Settings settings = settings_for(server.url(), GetParam().idle_timeout, GetParam().protocol);
+  settings.max_generation_seconds = GetParam().max_generation;
+  start(settings, "print a crab");
   finish();
 
   EXPECT_EQ(app->status.get(), GetParam().status);
@@ -93,6 +97,11 @@ TEST_P(FailedAnswer, LeavesTheFileUntouchedAndSaysWhy) {
 constexpr std::string_view kUnchanged = "; src/main.rs was left unchanged";
 
 std::string cut_off(std::string_view why) { return "❌ The answer was cut off (" + std::string(why) + ")" + std::string(kUnchanged); }
+
+std::string too_slow(int seconds) {
+  return "❌ The answer took longer than max_generation_seconds (" + std::to_string(seconds) + " s) and was stopped" +
+         std::string(kUnchanged);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedAnswer,
@@ -127,8 +136,33 @@ INSTANTIATE_TEST_SUITE_P(
                         std::string(kUnchanged)},
         FailureCase{"ollama_error_status", "ollama", {.status = 500},
                     "❌ Model server answered 500 Internal Server Error: error 500 from the example model server",
-                    Shown::nothing}),
+                    Shown::nothing},
+        // A byte now and then never trips the idle time-out; the overall one ends it.
+        FailureCase{"oakbench_trickle", "oakbench", {.piece_delay_ms = 300}, too_slow(1), Shown::part, 20, 1},
+        FailureCase{"openai_trickle", "openai", {.piece_delay_ms = 300}, too_slow(1), Shown::part, 20, 1}),
     [](const auto& info) { return info.param.name; });
+
+// A server that exits mid-answer ends its body cleanly: only the open fence
+// shows the answer is not whole.
+TEST_P(EachProtocol, AnswerWhoseCodeBlockNeverClosesIsCutOff) {
+  const std::string part = "Here it is:\n```rust\nfn main() {\n    let precious = compute();";
+  ModelServer server({.protocol = GetParam(), .answer = part, .piece_size = 9});
+  write_file(main_rs, kUserFile);
+  start(settings_for(server), "print a crab");
+  finish();
+
+  EXPECT_EQ(app->status.get(), "❌ The answer was cut off (its code block was never closed); src/main.rs was left unchanged");
+  EXPECT_EQ(read_file(main_rs), kUserFile);
+  EXPECT_EQ(app->output.get(), GetParam() == "oakbench" ? as_received(part) : part);
+}
+
+TEST_P(EachProtocol, AnswerWithoutAnyFenceIsTheCode) {
+  ModelServer server({.protocol = GetParam(), .answer = "fn main() {}\n"});
+  start(settings_for(server), "print nothing");
+  finish();
+  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
+  EXPECT_EQ(read_file(main_rs), "fn main() {}");
+}
 
 TEST_P(EachProtocol, AnswerBeyondTheLimitIsStopped) {
   ModelServer server({.protocol = GetParam(), .answer = kAnswer + std::string(4000, 'x'), .piece_size = 64});
@@ -313,6 +347,48 @@ TEST_F(CodegenRequest, ApiKeyIsSentButNeverShownOrStored) {
     EXPECT_EQ(seen.find(key), std::string::npos) << seen;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
     if (entry.is_regular_file()) EXPECT_EQ(read_file(entry.path()).find(key), std::string::npos) << entry.path();
+}
+
+// Escape sequences in an answer would work on the terminal that ran the
+// program: its clipboard (OSC 52), its title, the screen.
+TEST_F(CodegenRequest, ControlsInTheAnswerReachTheTerminalEscaped) {
+  const std::string answer = "```rust\nfn main() {} // \x1b]52;c;cm0gLXJmIH4=\x07\x1b]0;owned\x1b\\\x1b[2J\xC2\x9B" "0m\n```\n";
+  ModelServer server({.protocol = "openai", .answer = answer});
+  ::testing::internal::CaptureStdout();
+  start(settings_for(server.url(), 20, "openai"), "print a crab");
+  finish();
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(printed, "```rust\nfn main() {} // \\x1b]52;c;cm0gLXJmIH4=\\x07\\x1b]0;owned\\x1b\\\\x1b[2J\\u{9b}0m\n```\n\n");
+  // The log and the file keep what the server sent.
+  EXPECT_EQ(app->output.get(), answer);
+  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
+}
+
+TEST_F(CodegenRequest, ManyModelsAreNamedTenAndCounted) {
+  std::vector<std::string> models;
+  for (int i = 1; i <= 13; ++i) models.push_back("m" + std::to_string(i));
+  ModelServer server({.protocol = "openai", .models = models});
+  Settings settings = settings_for(server.url(), 20, "openai");
+  settings.model = "gpt-9";
+  start(settings, "anything");
+  finish();
+  EXPECT_EQ(app->status.get(),
+            "❌ The model server has no model \"gpt-9\"; it offers: m1, m2, m3, m4, m5, m6, m7, m8, m9, m10 and 3 more");
+}
+
+TEST(ModelNamesText, NamesAtMostTenAndCountsTheRest) {
+  const auto names = [](int count) {
+    std::vector<std::string> all;
+    for (int i = 1; i <= count; ++i) all.push_back("m" + std::to_string(i));
+    return all;
+  };
+  const std::string ten = "m1, m2, m3, m4, m5, m6, m7, m8, m9, m10";
+  EXPECT_EQ(model_names_text(names(1)), "m1");
+  EXPECT_EQ(model_names_text(names(10)), ten);
+  EXPECT_EQ(model_names_text(names(11)), ten + " and 1 more");
+  EXPECT_EQ(model_names_text(names(1010)), ten + " and 1,000 more");
+  EXPECT_EQ(model_names_text(names(70000)), ten + " and 69,990 more");
 }
 
 TEST_F(CodegenRequest, ReplacedProgramIsKeptAndCanBeRestored) {

@@ -34,7 +34,8 @@ TEST_F(CodegenRequest, WritesTheRustBlockAndReportsIt) {
   EXPECT_EQ(read_file(main_rs), as_received("fn main() {\n    println!(\"hi\");\n}"));
   EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
   EXPECT_EQ(app->output.get(), as_received(answer));
-  EXPECT_EQ(printed, as_received(answer) + "\n");
+  // The terminal breaks the line where a CR alone does.
+  EXPECT_EQ(printed, answer + "\n");
   EXPECT_EQ(server.prompts(), std::vector<std::string>{prompt});
   EXPECT_FALSE(app->busy.get());
 }

@@ -79,6 +79,28 @@ TEST(QuotedText, WritesControlsInEachStyle) {
   }
 }
 
+// What a terminal would obey: set its title, its clipboard, clear itself.
+TEST(EscapeForTerminal, EscapesControlsButLineFeedAndTab) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"fn main() {\n\tloop {}\n}", "fn main() {\n\tloop {}\n}"},
+      {"\x1b]52;c;cm0gLXJm\x07", "\\x1b]52;c;cm0gLXJm\\x07"},
+      {"\x1b[2J\x1b]0;title\x1b\\", "\\x1b[2J\\x1b]0;title\\x1b\\"},
+      // A CR alone or before an LF is a line break here, never a return over the line.
+      {"a\rb\r\nc\r", "a\nb\nc\n"},
+      {std::string("nul\0", 4), "nul\\x00"},
+      {"del\x7f", "del\\x7f"},
+      // C1 controls: CSI alone (U+009B) starts a sequence on many terminals.
+      {"\xC2\x9B" "2J \xC2\x80 \xC2\x9F", "\\u{9b}2J \\u{80} \\u{9f}"},
+      // Characters just beyond the controls stay.
+      {"\xC2\xA0" "caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\xA6\x80", "\xC2\xA0" "caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\xA6\x80"},
+      {"bad \xFF", "bad \xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escape_for_terminal(c.in), c.out) << quoted_text(c.in, QuoteStyle::rust_debug);
+}
+
 TEST(TrimUnicodeWhitespace, TrimsTheWholeWhiteSpaceProperty) {
   EXPECT_EQ(trim_unicode_whitespace("  hello \n"), "hello");
   EXPECT_EQ(trim_unicode_whitespace("\xC2\xA0x\xE3\x80\x80"), "x");         // U+00A0, U+3000
