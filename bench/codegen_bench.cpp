@@ -1,10 +1,6 @@
 // Taking in model answers far larger than a model's, and code extraction.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -14,6 +10,7 @@
 #include "codegen/backends/oakbench_backend.hpp"
 #include "codegen/backends/openai_backend.hpp"
 #include "codegen/extract_code_block.hpp"
+#include "support/heap_counter.hpp"
 
 namespace {
 
@@ -42,19 +39,6 @@ std::vector<std::string> body_pieces(std::size_t size, bool openai) {
   return pieces;
 }
 
-// Live heap bytes and their peak, kept by the allocation functions replaced
-// at the end of this file, so each benchmark reports its own peak rather
-// than the process's high-water mark.
-std::atomic<std::size_t> g_live_bytes{0};
-std::atomic<std::size_t> g_peak_bytes{0};
-
-void note_allocated(void* block) {
-  const std::size_t live = g_live_bytes += malloc_usable_size(block);
-  std::size_t peak = g_peak_bytes.load();
-  while (live > peak && !g_peak_bytes.compare_exchange_weak(peak, live)) {
-  }
-}
-
 // The request task's path from body pieces to the gathered answer and the
 // output log, without the network.
 template <class Decoder>
@@ -63,8 +47,7 @@ void take_in(benchmark::State& state, bool openai) {
   const std::vector<std::string> pieces = body_pieces(size, openai);
   std::size_t body_bytes = 0;
   for (const auto& piece : pieces) body_bytes += piece.size();
-  const std::size_t before = g_live_bytes.load();
-  g_peak_bytes = before;
+  const std::size_t before = heap_counter::start();
   for (auto _ : state) {
     oak::LogCell output;
     oak::AnswerLog log(output, nullptr);
@@ -82,7 +65,7 @@ void take_in(benchmark::State& state, bool openai) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body_bytes));
   // The answer is held twice, gathered and in the log.
-  state.counters["peak_heap_MiB"] = static_cast<double>(g_peak_bytes.load() - before) / (1 << 20);
+  state.counters["peak_heap_MiB"] = heap_counter::peak_mib_since(before);
 }
 
 void BM_TakeInOakbenchAnswer(benchmark::State& state) { take_in<oak::OakbenchLineDecoder>(state, false); }
@@ -97,8 +80,7 @@ BENCHMARK(BM_TakeInOpenAiAnswer)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 constexpr std::size_t kCap = 8u << 20;
 
 void hold_at_most(benchmark::State& state, const std::vector<std::string>& pieces) {
-  const std::size_t before = g_live_bytes.load();
-  g_peak_bytes = before;
+  const std::size_t before = heap_counter::start();
   for (auto _ : state) {
     std::string answer;
     const oak::AnswerSink sink{.on_streaming = {}, .on_text = [&](std::string_view text) {
@@ -113,8 +95,8 @@ void hold_at_most(benchmark::State& state, const std::vector<std::string>& piece
       if (!(going = reader.feed(piece))) break;
     if (!(going ? reader.finish() : reader.failure())) state.SkipWithError("a hostile body was taken as an answer");
   }
-  state.counters["peak_heap_MiB"] = static_cast<double>(g_peak_bytes.load() - before) / (1 << 20);
-  state.counters["peak_per_cap"] = static_cast<double>(g_peak_bytes.load() - before) / kCap;
+  state.counters["peak_heap_MiB"] = heap_counter::peak_mib_since(before);
+  state.counters["peak_per_cap"] = static_cast<double>(heap_counter::peak_bytes.load() - before) / kCap;
 }
 
 void BM_EndlessEvent(benchmark::State& state) {
@@ -154,21 +136,5 @@ void BM_ExtractFrom50KiBAnswer(benchmark::State& state) {
 BENCHMARK(BM_ExtractFrom50KiBAnswer);
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  void* block = std::malloc(size ? size : 1);
-  if (!block) throw std::bad_alloc();
-  note_allocated(block);
-  return block;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* block) noexcept {
-  if (!block) return;
-  g_live_bytes -= malloc_usable_size(block);
-  std::free(block);
-}
-void operator delete[](void* block) noexcept { operator delete(block); }
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
-void operator delete[](void* block, std::size_t) noexcept { operator delete(block); }
 
 BENCHMARK_MAIN();
