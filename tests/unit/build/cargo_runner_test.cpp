@@ -181,7 +181,12 @@ TEST_F(CargoRunnerTest, AProgramThatPrintsForeverKeepsTheLogBounded) {
   const std::string log = app_.output.get();
   EXPECT_LE(log.size(), kMax + std::string_view("\n⏹ Stopped.").size());
   EXPECT_NE(log.find(" bytes dropped …\nand again\n"), std::string::npos);
-  EXPECT_TRUE(log.ends_with("and again\n⏹ Stopped.")) << log.substr(log.size() - 100);
+  // The program was killed mid-line, maybe: its last line may be cut short.
+  const std::string_view stopped = "\n⏹ Stopped.";
+  ASSERT_TRUE(log.ends_with(stopped)) << ::testing::PrintToString(log.substr(log.size() - 60));
+  const std::string_view before = std::string_view(log).substr(0, log.size() - stopped.size());
+  const std::string_view last_line = before.substr(before.rfind('\n') + 1);
+  EXPECT_TRUE(std::string_view("and again").starts_with(last_line)) << last_line;
 }
 
 TEST_F(CargoRunnerTest, AProgramThatPrintsALotLeavesABoundedResult) {
