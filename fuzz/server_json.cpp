@@ -27,12 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto bounded = oak::parse_server_json(text);
   const auto full = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  // The parser takes a raw NUL for the end of the text; a server's JSON
+  // holding one is refused whole.
+  const bool has_nul = text.find('\0') != std::string_view::npos;
   if (bounded) {
+    FUZZ_REQUIRE(!has_nul);
     FUZZ_REQUIRE(!full.is_discarded());
     FUZZ_REQUIRE(*bounded == full);
     FUZZ_REQUIRE(depth_of(full) <= oak::kMaxJsonDepth);
   } else {
-    FUZZ_REQUIRE(full.is_discarded() || depth_of(full) > oak::kMaxJsonDepth);
+    FUZZ_REQUIRE(has_nul || full.is_discarded() || depth_of(full) > oak::kMaxJsonDepth);
   }
   return 0;
 }

@@ -92,6 +92,9 @@ Result<nlohmann::json> parse_server_json(std::string_view text) {
   // The parser's cost grows with depth far beyond the text's size: a cheap
   // scan finds the depth before the parser builds anything.
   if (!JsonDepthScan().feed(text)) return Error{too_deep_text()};
+  // JSON text holds no raw NUL; the parser would stop at one and take what
+  // came before it as the whole text.
+  if (text.find('\0') != std::string_view::npos) return Error{"not JSON"};
   auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return Error{"not JSON"};
   return parsed;

@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <vector>
 
+#include "codegen/backends/chat_backend.hpp"
 #include "codegen/backends/oakbench_backend.hpp"
 #include "codegen/backends/ollama_backend.hpp"
 #include "codegen/backends/openai_backend.hpp"
@@ -238,6 +240,15 @@ TEST(AnswerReader, StopsAnEventThatNeverEnds) {
   const Outcome out = read_pieces(openai, pieces, 1024);
   ASSERT_TRUE(out.failure);
   EXPECT_EQ(out.failure->kind, Kind::too_large);
+}
+
+// Found by fuzzing: the parser takes a raw NUL for the end of the text, so
+// "8" and whatever followed it passed for the number 8.
+TEST(ServerJson, ARawNulIsNotJson) {
+  using namespace std::string_view_literals;
+  EXPECT_FALSE(parse_server_json("8\0{\"x\":[[1]]}"sv).ok());
+  EXPECT_FALSE(parse_server_json("{\"x\":\"a\0b\"}"sv).ok());
+  EXPECT_TRUE(parse_server_json(R"({"x":"a\u0000b"})").ok());
 }
 
 }  // namespace
