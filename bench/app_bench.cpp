@@ -10,7 +10,7 @@
 #include "support/headless_imgui.hpp"
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
+#include "ui/fonts.hpp"
 
 namespace {
 

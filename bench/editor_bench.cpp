@@ -14,12 +14,12 @@
 #include "support/rust_source.hpp"
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
 #include "editor/editor_model.hpp"
 #include "editor/highlight_layouter.hpp"
 #include "editor/tab_editor.hpp"
 #include "highlight/syntax_set.hpp"
 #include "highlight/theme.hpp"
+#include "ui/fonts.hpp"
 #include "workspace/open_file.hpp"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "support/rust_source.hpp"
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
 #include "editor/editor_model.hpp"
 #include "editor/find_session.hpp"
 #include "editor/tab_editor.hpp"
+#include "ui/fonts.hpp"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
 #include "support/headless_imgui.hpp"
+#include "ui/fonts.hpp"
 #include "workspace/file_node.hpp"
 #include "workspace/tree_rows_list.hpp"
 
@@ -150,31 +150,6 @@ BENCHMARK(BM_Frame_Tree)
     ->ArgNames({"entries", "expanded"})
     ->ArgsProduct({{2'000, 20'000, 200'000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
-
-// For comparison, the tree drawn whole every frame, row by row, as the panel
-// did before it kept a list of its open rows.
-void BM_Reference_TreeDrawnWhole(benchmark::State& state) {
-  const fs::path& root = project(static_cast<int>(state.range(0))).root();
-  oak::bench::HeadlessContext h;
-  oak::ui::configure_fonts(ImGui::GetIO());
-  oak::MyApp app;
-  const auto tree = app.tree_cache.trees({root})[0];
-  const auto frame = [&] {
-    oak::bench::build_atlas();
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(300, 500));
-    ImGui::Begin("tree_whole");
-    app.render_tree(*tree);
-    ImGui::End();
-    ImGui::Render();
-  };
-  frame();
-  open_all(ImGui::FindWindowByName("tree_whole"), *tree, ImGui::FindWindowByName("tree_whole")->ID);
-  frame();
-  for (auto _ : state) frame();
-}
-BENCHMARK(BM_Reference_TreeDrawnWhole)->ArgName("entries")->Arg(2'000)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMicrosecond);
 
 // Heap held per entry of an open project, expanded and drawn: the tree, what
 // the panel keeps to draw it, and what the toolkit keeps for it. Counted as

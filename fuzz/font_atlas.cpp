@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/font_cache/atlas_file.hpp"
+#include "fonts/atlas_file.hpp"
 #include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

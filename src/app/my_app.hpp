@@ -10,18 +10,21 @@
 #include <string_view>
 #include <vector>
 
-#include "app/glyph_wishes.hpp"
-#include "app/output_view.hpp"
-#include "app/gui_context.hpp"
+#include "app/ui/folder_browser.hpp"
 #include "build/problems.hpp"
 #include "codegen/codegen_state.hpp"
 #include "editor/editor_sessions.hpp"
 #include "editor/find_session.hpp"
 #include "editor/go_to_line.hpp"
+#include "editor/tab.hpp"
+#include "fonts/glyph_wishes.hpp"
 #include "platform/trash.hpp"
 #include "settings/settings.hpp"
+#include "util/gui_context.hpp"
 #include "util/log_cell.hpp"
+#include "util/output_view.hpp"
 #include "util/shared_cell.hpp"
+#include "workspace/file_op.hpp"
 #include "workspace/hot_exit.hpp"
 #include "workspace/open_file_watch.hpp"
 #include "workspace/tree_cache.hpp"
@@ -37,60 +40,6 @@ class Theme;
 namespace build {
 struct CargoJob;
 }  // namespace build
-
-// One editor tab: the path it was opened under and its buffer text.
-struct Tab {
-  std::filesystem::path path;
-  std::string text;
-  // What the file held when the tab last loaded or saved it; unset until
-  // the first frame takes the text as it stands.
-  std::optional<std::string> baseline;
-  // Tells tabs apart even when two show the same path.
-  std::uint64_t id = next_id();
-
-  // Whether the baseline is known to be the file's content (it was loaded
-  // or saved), so a save can tell that another program changed the file.
-  bool baseline_on_disk = false;
-
-  // What happened to the file behind the tab's back.
-  struct DiskNews {
-    // The file is gone; the tab's text is all there is (and counts as unsaved).
-    bool deleted = false;
-    // The file's new text, held while the tab's unsaved edits stand in the
-    // way of reloading it.
-    std::optional<std::string> changed_text;
-  } disk;
-
-  bool dirty() const { return baseline && text != *baseline; }
-  void mark_clean() { baseline = text; }
-  // The text is what the file holds now.
-  void mark_saved() {
-    baseline = text;
-    baseline_on_disk = true;
-    disk = {};
-  }
-
- private:
-  static std::uint64_t next_id() {
-    static std::atomic<std::uint64_t> counter{0};
-    return ++counter;
-  }
-};
-
-// The pending new-file / new-folder / rename operation of the tree's menus.
-struct FileOpState {
-  std::optional<std::filesystem::path> target;
-  std::optional<std::string> op;  // "new_file", "new_folder" or "rename"
-  std::string input;
-
-  bool pending() const { return target.has_value() && op.has_value(); }
-};
-
-// The in-window folder chooser, used where the platform has no picker.
-struct FolderBrowserState {
-  bool open = false;
-  std::filesystem::path folder;
-};
 
 // The one application state. Shared cells are touched by workers; every
 // other field belongs to the GUI thread.
@@ -187,12 +136,6 @@ class MyApp {
   std::weak_ptr<GuiContext> disk_waker;
   // Where "🗑 Delete" and "🗑 Delete Folder" put entries.
   platform::TrashEnvironment trash_env = platform::TrashEnvironment::from_process();
-  // Draws one node of a tree (a file row, or a folder header and its open
-  // subtree) with its clicks and context menu.
-  void render_tree(const workspace::FileNode& node);
-  // The "File Operation" window while a new file, new folder or rename is
-  // pending; carries it out on "OK".
-  void handle_file_ops(const GuiContextHandle& ctx);
 
   // Notices when the files of the open tabs change on disk.
   workspace::OpenFileWatch file_watch;

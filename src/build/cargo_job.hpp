@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/gui_context.hpp"
 #include "build/build_result.hpp"
 #include "platform/process.hpp"
+#include "util/gui_context.hpp"
 #include "util/log_cell.hpp"
 #include "util/shared_cell.hpp"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/gui_context.hpp"
 #include "platform/process.hpp"
+#include "util/gui_context.hpp"
 #include "util/log_cell.hpp"
 #include "util/terminal_escapes.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/gui_context.hpp"
 #include "build/diagnostics.hpp"
 #include "build/source_location.hpp"
+#include "util/gui_context.hpp"
 
 namespace oak {
 class MyApp;

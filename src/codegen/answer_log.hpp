@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/gui_context.hpp"
+#include "util/gui_context.hpp"
 #include "util/log_cell.hpp"
 
 namespace oak {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "app/gui_context.hpp"
 #include "codegen/codegen_state.hpp"
 #include "codegen/generation.hpp"
 #include "codegen/model_backend.hpp"
+#include "util/gui_context.hpp"
 #include "util/log_cell.hpp"
 #include "util/shared_cell.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gui_context.hpp"
+#include "util/gui_context.hpp"
 #include "util/log_cell.hpp"
 #include "util/shared_cell.hpp"
 

@@ -88,16 +88,17 @@ Made rename_entry(const fs::path& target, const std::string& name) {
 
 Result<std::optional<fs::path>> apply_file_op(const FileOpState& state) {
   if (!state.pending()) return std::optional<fs::path>();
-  const std::string& op = *state.op;
-  if (op != "new_file" && op != "new_folder" && op != "rename") return std::optional<fs::path>();
   const std::string name(trim_unicode_whitespace(state.input));
   if (const auto why = not_a_name(name))
     return Error{"Not a name: " + quoted_text(name, QuoteStyle::rust_debug) + " — " + *why,
                  std::make_error_code(std::errc::invalid_argument)};
   const fs::path& target = *state.target;
-  if (op == "new_file") return new_file(target / name);
-  if (op == "new_folder") return new_folder(target / name);
-  return rename_entry(target, name);
+  switch (*state.op) {
+    case FileOpKind::NewFile: return new_file(target / name);
+    case FileOpKind::NewFolder: return new_folder(target / name);
+    case FileOpKind::Rename: return rename_entry(target, name);
+  }
+  return std::optional<fs::path>();
 }
 
 Result<fs::path> delete_entry(const fs::path& entry, const platform::TrashEnvironment& env) {

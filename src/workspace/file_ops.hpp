@@ -3,23 +3,23 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/my_app.hpp"
 #include "platform/trash.hpp"
 #include "util/result.hpp"
+#include "workspace/file_op.hpp"
 
 namespace oak::workspace {
 
 // Carries out the dialog's pending operation with its typed name, trimmed of
 // white space:
-//   "new_file"   an empty file at target/name (folders above are not made),
-//   "new_folder" the folder target/name (and target, if it is missing),
-//   "rename"     target renamed to name within its own folder.
+//   NewFile    an empty file at target/name (folders above are not made),
+//   NewFolder  the folder target/name (and target, if it is missing),
+//   Rename     target renamed to name within its own folder.
 // The name is one entry of that folder: an empty name, ".", "..", or one
 // holding "/" or a NUL byte is refused with an error coded invalid_argument
 // ("Not a name: \"../x.rs\" — a name may not contain \"/\""), and nothing
 // changes. No operation overwrites, empties or replaces an existing entry:
 // that is an error saying it already exists. Gives the path made or renamed
-// to, or none when there was nothing to do (unknown code, a rename of a path
+// to, or none when there was nothing to do (a rename of a path
 // without parent or to its own name).
 Result<std::optional<std::filesystem::path>> apply_file_op(const FileOpState& state);
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
-#include "app/ui/frame_digest.hpp"
 #include "support/gui/harness.hpp"
+#include "ui/fonts.hpp"
+#include "ui/frame_digest.hpp"
 
 namespace oak {
 namespace {

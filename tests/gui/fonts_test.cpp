@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
 #include "support/gui/harness.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/fonts.hpp"
 #include "util/text.hpp"
 
 namespace oak {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
 #include "support/gui/harness.hpp"
+#include "ui/fonts.hpp"
 
 namespace oak {
 namespace {

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
 #include "build/cargo_job.hpp"
 #include "editor/tab_editor.hpp"
 #include "support/gui/editor_driver.hpp"
@@ -20,6 +19,7 @@
 #include "support/model_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait.hpp"
+#include "ui/fonts.hpp"
 
 namespace oak {
 namespace {

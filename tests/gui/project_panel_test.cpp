@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/my_app.hpp"
-#include "workspace/labels.hpp"
 #include "support/gui/harness.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait.hpp"
+#include "workspace/labels.hpp"
 
 namespace oak {
 namespace {
@@ -224,7 +224,7 @@ TEST_F(ProjectPanel, NewFileCreatesTheTrimmedNameAndShowsItNextFrame) {
   choose("src", "📄 New File");
   ASSERT_TRUE(dialog_shown()) << "the dialog shows in the frame of the choice";
   EXPECT_TRUE(h.exists("Target: " + (root / "src").string()));
-  EXPECT_EQ(app.file_op.get().op, "new_file");
+  EXPECT_EQ(app.file_op.get().op, FileOpKind::NewFile);
   type_name("  lib.rs \t");
   h.click("OK");
   EXPECT_TRUE(fs::exists(root / "src/lib.rs"));
@@ -305,7 +305,7 @@ TEST_F(ProjectPanel, AnotherMenuChoiceReplacesThePendingOperation) {
   choose("README.md", "✏️ Rename");
   const FileOpState op = app.file_op.get();
   EXPECT_EQ(op.target, root / "README.md");
-  EXPECT_EQ(op.op, "rename");
+  EXPECT_EQ(op.op, FileOpKind::Rename);
   EXPECT_EQ(op.input, "README.md");
 }
 

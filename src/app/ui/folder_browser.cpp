@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/ui/panels.hpp"
+#include "ui/panels.hpp"
 #include "util/text.hpp"
 
 namespace oak::ui {

@@ -3,7 +3,15 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/my_app.hpp"
+namespace oak {
+
+// The in-window folder chooser, used where the platform has no picker.
+struct FolderBrowserState {
+  bool open = false;
+  std::filesystem::path folder;
+};
+
+}  // namespace oak
 
 namespace oak::ui {
 

@@ -9,11 +9,11 @@
 #include "app/menu_actions.hpp"
 #include "app/my_app.hpp"
 #include "app/ui/folder_browser.hpp"
-#include "app/ui/panels.hpp"
 #include "build/problem_actions.hpp"
 #include "codegen/codegen_actions.hpp"
 #include "platform/folder_picker.hpp"
 #include "tooling/ui/board_button.hpp"
+#include "ui/panels.hpp"
 
 namespace oak {
 namespace {

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
-#include "app/ui/log_view.hpp"
-#include "app/ui/panels.hpp"
 #include "build/ui/log_links.hpp"
 #include "build/ui/problems_view.hpp"
+#include "ui/fonts.hpp"
+#include "ui/log_view.hpp"
+#include "ui/panels.hpp"
 
 namespace oak::ui {
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
-#include "app/ui/panels.hpp"
-#include "app/ui/visuals.hpp"
 #include "codegen/ui/model_picker.hpp"
+#include "ui/fonts.hpp"
+#include "ui/panels.hpp"
+#include "ui/visuals.hpp"
 
 namespace oak::ui {
 

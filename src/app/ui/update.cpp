@@ -4,17 +4,18 @@
 #include <chrono>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
 #include "app/ui/menu_bar.hpp"
 #include "app/ui/panel_layout.hpp"
-#include "app/ui/panels.hpp"
-#include "app/ui/visuals.hpp"
 #include "codegen/codegen_actions.hpp"
 #include "editor/disk_sync.hpp"
 #include "editor/tab_editor.hpp"
 #include "editor/ui/central_panel.hpp"
 #include "tooling/ui/gpio_dialog.hpp"
+#include "ui/fonts.hpp"
+#include "ui/panels.hpp"
+#include "ui/visuals.hpp"
 #include "util/blink.hpp"
+#include "workspace/ui/file_op_dialog.hpp"
 #include "workspace/ui/project_panel.hpp"
 #include "workspace/ui/restore_offer.hpp"
 
@@ -143,7 +144,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
     ui::resize_handle("##terminal_output_edge", rects.bottom, ui::Edge::Top, bottom_height, kMinPanel,
                       display.y - top_height - kMinPanel);
 
-  handle_file_ops(ctx);
+  workspace::handle_file_ops(file_op, tree_cache, status);
   draw_gpio_window(*this, ctx);
   ui::draw_restore_offer(*this);
 

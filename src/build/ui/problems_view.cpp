@@ -3,8 +3,8 @@
 #include <imgui.h>
 
 #include "app/my_app.hpp"
-#include "app/ui/panels.hpp"
 #include "build/problem_actions.hpp"
+#include "ui/panels.hpp"
 
 namespace oak::ui {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/gui_context.hpp"
 #include "build/diagnostics.hpp"
+#include "util/gui_context.hpp"
 
 namespace oak {
 class MyApp;

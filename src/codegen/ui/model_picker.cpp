@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
-#include "app/ui/panels.hpp"
 #include "codegen/codegen_actions.hpp"
 #include "codegen/model_backend.hpp"
+#include "ui/fonts.hpp"
+#include "ui/panels.hpp"
 
 namespace oak {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/gui_context.hpp"
+#include "util/gui_context.hpp"
 
 namespace oak {
 class MyApp;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
-#include "app/ui/panels.hpp"
+#include "ui/fonts.hpp"
+#include "ui/panels.hpp"
 
 namespace oak {
 namespace {

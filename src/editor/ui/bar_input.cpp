@@ -4,7 +4,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
-#include "app/ui/fonts.hpp"
+#include "ui/fonts.hpp"
 
 namespace oak::ui {
 namespace {

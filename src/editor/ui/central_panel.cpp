@@ -9,14 +9,11 @@
 #include <string>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
-#include "app/ui/panels.hpp"
-#include "app/ui/visuals.hpp"
 #include "codegen/ui/prompt_bar.hpp"
+#include "editor/tab_diagnostics.hpp"
 #include "editor/tab_editor.hpp"
 #include "editor/tabs.hpp"
 #include "editor/ui/close_prompt.hpp"
-#include "editor/tab_diagnostics.hpp"
 #include "editor/ui/code_editor.hpp"
 #include "editor/ui/diagnostic_marks.hpp"
 #include "editor/ui/disk_bar.hpp"
@@ -25,6 +22,9 @@
 #include "editor/ui/laid_out_text.hpp"
 #include "editor/ui/line_number_column.hpp"
 #include "highlight/theme.hpp"
+#include "ui/fonts.hpp"
+#include "ui/panels.hpp"
+#include "ui/visuals.hpp"
 #include "util/text.hpp"
 
 namespace oak::ui {

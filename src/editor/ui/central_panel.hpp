@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/gui_context.hpp"
+#include "util/gui_context.hpp"
 
 namespace oak {
 class MyApp;

@@ -7,8 +7,8 @@
 
 #include "app/menu_actions.hpp"
 #include "app/my_app.hpp"
-#include "app/ui/panels.hpp"
 #include "editor/tabs.hpp"
+#include "ui/panels.hpp"
 #include "util/text.hpp"
 
 namespace oak::ui {

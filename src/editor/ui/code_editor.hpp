@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/gui_context.hpp"
+#include "util/gui_context.hpp"
 
 namespace oak::editor {
 struct TabEditor;

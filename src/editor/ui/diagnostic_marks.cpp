@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/ui/panels.hpp"
 #include "editor/editor_model.hpp"
 #include "editor/text_nav.hpp"
+#include "ui/panels.hpp"
 
 namespace oak::editor::ui {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
-#include "app/ui/panels.hpp"
 #include "editor/disk_sync.hpp"
 #include "editor/tab_editor.hpp"
+#include "ui/fonts.hpp"
+#include "ui/panels.hpp"
 #include "util/line_diff.hpp"
 
 namespace oak::ui {

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "app/my_app.hpp"
-#include "app/ui/fonts.hpp"
-#include "app/ui/panels.hpp"
 #include "editor/find_session.hpp"
 #include "editor/tab_editor.hpp"
 #include "editor/ui/bar_input.hpp"
+#include "ui/fonts.hpp"
+#include "ui/panels.hpp"
 
 namespace oak::ui {
 namespace {

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "app/my_app.hpp"
-#include "app/ui/panels.hpp"
 #include "editor/go_to_line.hpp"
 #include "editor/tab_editor.hpp"
 #include "editor/ui/bar_input.hpp"
+#include "ui/panels.hpp"
 
 namespace oak::ui {
 namespace {

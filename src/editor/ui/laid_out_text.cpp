@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "app/ui/fonts.hpp"
 #include "editor/text_nav.hpp"
+#include "ui/fonts.hpp"
 
 namespace oak::editor::ui {
 namespace {

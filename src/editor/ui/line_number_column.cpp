@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/ui/fonts.hpp"
 #include "editor/line_numbers.hpp"
+#include "ui/fonts.hpp"
 
 namespace oak::ui {
 namespace {

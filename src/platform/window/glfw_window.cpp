@@ -13,9 +13,9 @@
 
 #include "app/my_app.hpp"
 #include "platform/input_queue.hpp"
-#include "app/ui/frame_digest.hpp"
 #include "platform/window/frame_log.hpp"
 #include "platform/window/pointer_shapes.hpp"
+#include "ui/frame_digest.hpp"
 
 namespace oak {
 namespace {

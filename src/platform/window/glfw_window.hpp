@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/gui_context.hpp"
+#include "util/gui_context.hpp"
 #include "util/result.hpp"
 
 namespace oak {

@@ -3,8 +3,8 @@
 #include <imgui.h>
 
 #include "app/my_app.hpp"
-#include "app/ui/panels.hpp"
 #include "tooling/gpio_generator.hpp"
+#include "ui/panels.hpp"
 
 namespace oak {
 

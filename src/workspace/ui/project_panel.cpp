@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/my_app.hpp"
-#include "app/ui/panels.hpp"
+#include "ui/panels.hpp"
 #include "util/text.hpp"
 #include "workspace/file_node.hpp"
 #include "workspace/file_ops.hpp"
@@ -32,8 +32,8 @@ namespace {
 enum class MenuKind { Root, Folder, File };
 
 // The pending operation is replaced whole, typed text included.
-void start_file_op(MyApp& app, const fs::path& target, const char* op, std::string input) {
-  FileOpState next{target, std::string(op), std::move(input)};
+void start_file_op(MyApp& app, const fs::path& target, FileOpKind op, std::string input) {
+  FileOpState next{target, op, std::move(input)};
   app.file_op.set(std::move(next));
 }
 
@@ -60,21 +60,19 @@ void context_menu(MyApp& app, MenuKind kind, const fs::path& entry, ImGuiID scop
   if (!workspace::ui::begin_item_menu(id)) return;
   ui::close_popup_on_escape();
   if (kind != MenuKind::File) {
-    if (ImGui::MenuItem("📄 New File")) start_file_op(app, entry, "new_file", {});
-    if (ImGui::MenuItem("📁 New Folder")) start_file_op(app, entry, "new_folder", {});
+    if (ImGui::MenuItem("📄 New File")) start_file_op(app, entry, FileOpKind::NewFile, {});
+    if (ImGui::MenuItem("📁 New Folder")) start_file_op(app, entry, FileOpKind::NewFolder, {});
   }
   // A root such as "." or "/" has no name of its own to edit.
   if (workspace::final_name(entry) && ImGui::MenuItem("✏️ Rename"))
-    start_file_op(app, entry, "rename", workspace::entry_name(entry));
+    start_file_op(app, entry, FileOpKind::Rename, workspace::entry_name(entry));
   if (ImGui::MenuItem(kind == MenuKind::File ? "🗑 Delete" : "🗑 Delete Folder")) move_to_trash(app, entry);
   if (kind == MenuKind::Root && ImGui::MenuItem("❌ Close Folder")) close_folder(app, entry);
   ImGui::EndPopup();
 }
 
-// One row; for a folder, whether it is open after this frame's input. With
-// `push`, an open folder's header begins its indented body (end it with
-// ImGui::TreePop()).
-bool draw_row(MyApp& app, const FileNode& node, MenuKind folder_kind, ImGuiID menu_scope, bool push) {
+// One row; for a folder, whether it is open after this frame's input.
+bool draw_row(MyApp& app, const FileNode& node, MenuKind folder_kind, ImGuiID menu_scope) {
   const fs::path path = node.path();
   if (node.is_file()) {
     if (workspace::ui::literal_button(workspace::file_label(path))) {
@@ -88,15 +86,9 @@ bool draw_row(MyApp& app, const FileNode& node, MenuKind folder_kind, ImGuiID me
   }
   const FileNode::Folder& folder = *node.as_folder();
   const bool open =
-      workspace::ui::literal_header(folder.name, push ? ImGuiTreeNodeFlags_None : ImGuiTreeNodeFlags_NoTreePushOnOpen);
+      workspace::ui::literal_header(folder.name, ImGuiTreeNodeFlags_NoTreePushOnOpen);
   context_menu(app, folder_kind, path, menu_scope);
   return open;
-}
-
-void draw_subtree(MyApp& app, const FileNode& node, ImGuiID menu_scope) {
-  if (!draw_row(app, node, MenuKind::Folder, menu_scope, true) || !node.is_folder()) return;
-  for (const FileNode& child : node.as_folder()->children) draw_subtree(app, child, menu_scope);
-  ImGui::TreePop();
 }
 
 std::uint32_t label_id(std::string_view label, std::uint32_t scope) {
@@ -104,8 +96,6 @@ std::uint32_t label_id(std::string_view label, std::uint32_t scope) {
 }
 
 }  // namespace
-
-void MyApp::render_tree(const FileNode& node) { draw_subtree(*this, node, ImGui::GetID("##tree_menus")); }
 
 namespace ui {
 
@@ -134,7 +124,7 @@ void render_project_panel(MyApp& app) {
     // Roots of equal names share a header state; their menus stay apart.
     const std::size_t root = row.root;
     const ImGuiID menu_scope = ImHashData(&root, sizeof root, menus);
-    const bool open = draw_row(app, *row.node, row.depth == 0 ? MenuKind::Root : MenuKind::Folder, menu_scope, false);
+    const bool open = draw_row(app, *row.node, row.depth == 0 ? MenuKind::Root : MenuKind::Folder, menu_scope);
     ImGui::PopID();
     if (row.depth > 0) ImGui::Unindent(shift);
     if (row.node->is_folder() && open != row.open) {

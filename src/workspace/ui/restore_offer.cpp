@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/my_app.hpp"
-#include "app/ui/panels.hpp"
+#include "ui/panels.hpp"
 #include "util/text.hpp"
 #include "workspace/open_file.hpp"
 

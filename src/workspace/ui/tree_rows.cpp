@@ -2,7 +2,7 @@
 
 #include <imgui_internal.h>
 
-#include "app/ui/fonts.hpp"
+#include "ui/fonts.hpp"
 
 namespace oak::workspace::ui {
 

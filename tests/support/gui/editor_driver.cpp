@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/ui/fonts.hpp"
+#include "ui/fonts.hpp"
 
 namespace oak::testing {
 

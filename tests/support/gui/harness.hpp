@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/gui_context.hpp"
+#include "util/gui_context.hpp"
 
 namespace oak {
 class MyApp;

@@ -1,4 +1,4 @@
-#include "app/glyph_wishes.hpp"
+#include "fonts/glyph_wishes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The output view's lines, kept up to date by appends, against a scan of the
 // whole text.
-#include "app/log_lines.hpp"
+#include "util/log_lines.hpp"
 
 #include <gtest/gtest.h>
 

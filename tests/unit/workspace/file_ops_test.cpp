@@ -16,8 +16,8 @@ using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
-FileOpState op(const fs::path& target, const char* code, std::string input) {
-  return FileOpState{target, std::string(code), std::move(input)};
+FileOpState op(const fs::path& target, FileOpKind kind, std::string input) {
+  return FileOpState{target, kind, std::move(input)};
 }
 
 // Every entry below `root` with the content of each file, as one text.
@@ -34,7 +34,7 @@ std::string snapshot(const fs::path& root) {
 struct Case {
   const char* what;
   const char* target;  // below the test folder
-  const char* code;
+  FileOpKind code;
   std::string_view input;  // "{root}" stands for the test folder
   const char* made;     // expected result path below the test folder; "" = nothing done
   const char* error;    // expected part of the error; null = success
@@ -44,34 +44,33 @@ constexpr char kSlash[] = "a name may not contain \"/\"";
 
 // Starting from: keep.rs = "keep", old.rs = "old", dir/inner.rs = "inner", empty/
 const Case kCases[] = {
-    {"new file, name trimmed", "dir", "new_file", " \t new.rs\xE2\x80\x83", "dir/new.rs", nullptr},
-    {"new file over a file", "", "new_file", "keep.rs", "", "already exists"},
-    {"new file over a folder", "", "new_file", "empty", "", "already exists"},
-    {"new file in a subfolder", "", "new_file", "a/b.rs", "", kSlash},
-    {"new file, blank name", "", "new_file", " \n ", "", "Not a name: \"\" — a name may not be empty"},
-    {"new file up and out", "dir", "new_file", "../escaped.rs", "",
+    {"new file, name trimmed", "dir", FileOpKind::NewFile, " \t new.rs\xE2\x80\x83", "dir/new.rs", nullptr},
+    {"new file over a file", "", FileOpKind::NewFile, "keep.rs", "", "already exists"},
+    {"new file over a folder", "", FileOpKind::NewFile, "empty", "", "already exists"},
+    {"new file in a subfolder", "", FileOpKind::NewFile, "a/b.rs", "", kSlash},
+    {"new file, blank name", "", FileOpKind::NewFile, " \n ", "", "Not a name: \"\" — a name may not be empty"},
+    {"new file up and out", "dir", FileOpKind::NewFile, "../escaped.rs", "",
      "Not a name: \"../escaped.rs\" — a name may not contain \"/\""},
-    {"new file, absolute name", "dir", "new_file", "{root}/abs.rs", "", kSlash},
-    {"new file named dot", "", "new_file", ".", "", "Not a name: \".\" — a name may not be \".\""},
-    {"new file with a NUL byte", "", "new_file", std::string_view("a\0b.rs", 6), "",
+    {"new file, absolute name", "dir", FileOpKind::NewFile, "{root}/abs.rs", "", kSlash},
+    {"new file named dot", "", FileOpKind::NewFile, ".", "", "Not a name: \".\" — a name may not be \".\""},
+    {"new file with a NUL byte", "", FileOpKind::NewFile, std::string_view("a\0b.rs", 6), "",
      "Not a name: \"a\\0b.rs\" — a name may not contain a NUL byte"},
-    {"new folder, two levels", "dir", "new_folder", "a/b", "", kSlash},
-    {"new folder, absolute name", "", "new_folder", "{root}/empty/abs", "", kSlash},
-    {"new folder named dot dot", "dir", "new_folder", "..", "", "a name may not be \"..\""},
-    {"new folder over an entry", "", "new_folder", "keep.rs", "", "already exists"},
-    {"rename a file", "old.rs", "rename", " renamed.rs ", "renamed.rs", nullptr},
-    {"rename a folder", "dir", "rename", "moved", "moved", nullptr},
-    {"rename onto a file", "old.rs", "rename", "keep.rs", "", "already exists"},
-    {"rename a file onto an empty folder", "old.rs", "rename", "empty", "", "already exists"},
-    {"rename a folder onto an empty folder", "dir", "rename", "empty", "", "already exists"},
-    {"rename to its own name", "old.rs", "rename", "old.rs", "", nullptr},
-    {"rename, blank name", "old.rs", "rename", "   ", "", "a name may not be empty"},
-    {"rename up and out", "dir/inner.rs", "rename", "../escaped.rs", "", kSlash},
-    {"rename into a subfolder", "old.rs", "rename", "empty/old.rs", "", kSlash},
-    {"rename to an absolute name", "old.rs", "rename", "{root}/empty/moved.rs", "", kSlash},
-    {"rename to dot dot", "old.rs", "rename", " .. ", "", "a name may not be \"..\""},
-    {"rename of a missing entry", "gone.rs", "rename", "x.rs", "", "cannot rename"},
-    {"unknown code", "", "delete", "keep.rs", "", nullptr},
+    {"new folder, two levels", "dir", FileOpKind::NewFolder, "a/b", "", kSlash},
+    {"new folder, absolute name", "", FileOpKind::NewFolder, "{root}/empty/abs", "", kSlash},
+    {"new folder named dot dot", "dir", FileOpKind::NewFolder, "..", "", "a name may not be \"..\""},
+    {"new folder over an entry", "", FileOpKind::NewFolder, "keep.rs", "", "already exists"},
+    {"rename a file", "old.rs", FileOpKind::Rename, " renamed.rs ", "renamed.rs", nullptr},
+    {"rename a folder", "dir", FileOpKind::Rename, "moved", "moved", nullptr},
+    {"rename onto a file", "old.rs", FileOpKind::Rename, "keep.rs", "", "already exists"},
+    {"rename a file onto an empty folder", "old.rs", FileOpKind::Rename, "empty", "", "already exists"},
+    {"rename a folder onto an empty folder", "dir", FileOpKind::Rename, "empty", "", "already exists"},
+    {"rename to its own name", "old.rs", FileOpKind::Rename, "old.rs", "", nullptr},
+    {"rename, blank name", "old.rs", FileOpKind::Rename, "   ", "", "a name may not be empty"},
+    {"rename up and out", "dir/inner.rs", FileOpKind::Rename, "../escaped.rs", "", kSlash},
+    {"rename into a subfolder", "old.rs", FileOpKind::Rename, "empty/old.rs", "", kSlash},
+    {"rename to an absolute name", "old.rs", FileOpKind::Rename, "{root}/empty/moved.rs", "", kSlash},
+    {"rename to dot dot", "old.rs", FileOpKind::Rename, " .. ", "", "a name may not be \"..\""},
+    {"rename of a missing entry", "gone.rs", FileOpKind::Rename, "x.rs", "", "cannot rename"},
 };
 
 class FileOps : public ::testing::TestWithParam<Case> {};
@@ -121,10 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Table, FileOps, ::testing::ValuesIn(kCases), [](const a
 TEST(FileOps, NewFileIsEmptyAndRenameKeepsContent) {
   TempDir dir;
   write_file(dir / "old.rs", "fn main() {}\n");
-  ASSERT_TRUE(apply_file_op(op(dir.path(), "new_file", "made.rs")).ok());
+  ASSERT_TRUE(apply_file_op(op(dir.path(), FileOpKind::NewFile, "made.rs")).ok());
   EXPECT_TRUE(fs::is_regular_file(dir / "made.rs"));
   EXPECT_EQ(fs::file_size(dir / "made.rs"), 0u);
-  ASSERT_TRUE(apply_file_op(op(dir / "old.rs", "rename", "new.rs")).ok());
+  ASSERT_TRUE(apply_file_op(op(dir / "old.rs", FileOpKind::Rename, "new.rs")).ok());
   EXPECT_FALSE(fs::exists(dir / "old.rs"));
   EXPECT_EQ(read_file(dir / "new.rs"), "fn main() {}\n");
 }
@@ -132,14 +131,14 @@ TEST(FileOps, NewFileIsEmptyAndRenameKeepsContent) {
 TEST(FileOps, NewFileDoesNotWriteThroughADanglingLink) {
   TempDir dir;
   fs::create_symlink(dir / "elsewhere.rs", dir / "link.rs");
-  const auto result = apply_file_op(op(dir.path(), "new_file", "link.rs"));
+  const auto result = apply_file_op(op(dir.path(), FileOpKind::NewFile, "link.rs"));
   EXPECT_FALSE(result.ok());
   EXPECT_FALSE(fs::exists(dir / "elsewhere.rs"));
 }
 
 TEST(FileOps, RenameOfAPathWithoutParentDoesNothing) {
   for (const fs::path& target : {fs::path("/"), fs::path()}) {
-    const auto result = apply_file_op(op(target, "rename", "x"));
+    const auto result = apply_file_op(op(target, FileOpKind::Rename, "x"));
     ASSERT_TRUE(result.ok()) << target;
     EXPECT_FALSE(result->has_value()) << target;
   }
@@ -149,7 +148,7 @@ TEST(FileOps, RenameOfARelativeRootStaysInTheWorkingDirectory) {
   TempDir dir;
   write_file(dir / "Rust_Project/src/main.rs", "x");
   testing::ScopedCwd cwd(dir.path());
-  const auto result = apply_file_op(op("Rust_Project", "rename", "Renamed"));
+  const auto result = apply_file_op(op("Rust_Project", FileOpKind::Rename, "Renamed"));
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_EQ(**result, fs::path("Renamed"));
   EXPECT_EQ(read_file(dir / "Renamed/src/main.rs"), "x");

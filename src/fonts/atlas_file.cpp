@@ -1,4 +1,4 @@
-#include "app/font_cache/atlas_file.hpp"
+#include "fonts/atlas_file.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>

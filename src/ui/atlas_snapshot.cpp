@@ -1,4 +1,4 @@
-#include "app/ui/atlas_snapshot.hpp"
+#include "ui/atlas_snapshot.hpp"
 
 #include <algorithm>
 #include <cstring>

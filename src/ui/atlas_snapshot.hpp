@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "app/font_cache/atlas_file.hpp"
+#include "fonts/atlas_file.hpp"
 
 namespace oak::ui {
 

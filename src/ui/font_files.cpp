@@ -1,4 +1,4 @@
-#include "app/ui/font_files.hpp"
+#include "ui/font_files.hpp"
 
 #include <algorithm>
 #include <filesystem>

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "app/log_lines.hpp"
 #include "util/log_cell.hpp"
+#include "util/log_lines.hpp"
 
 namespace oak {
 

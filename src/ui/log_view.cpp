@@ -1,4 +1,4 @@
-#include "app/ui/log_view.hpp"
+#include "ui/log_view.hpp"
 
 #include <imgui_internal.h>
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/ui/fonts.hpp"
+#include "ui/fonts.hpp"
 
 namespace oak::ui {
 

@@ -1,4 +1,4 @@
-#include "app/ui/visuals.hpp"
+#include "ui/visuals.hpp"
 
 namespace oak::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ui/fonts.hpp"
+#include "ui/fonts.hpp"
 
 #include <imgui_internal.h>
 
@@ -15,12 +15,12 @@
 #include <malloc.h>
 #endif
 
-#include "app/font_cache/atlas_file.hpp"
-#include "app/glyph_wishes.hpp"
-#include "app/ui/atlas_snapshot.hpp"
-#include "app/ui/emoji_rasterizer.hpp"
-#include "app/ui/font_files.hpp"
 #include "editor/text_nav.hpp"
+#include "fonts/atlas_file.hpp"
+#include "fonts/glyph_wishes.hpp"
+#include "ui/atlas_snapshot.hpp"
+#include "ui/emoji_rasterizer.hpp"
+#include "ui/font_files.hpp"
 
 namespace oak::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/log_lines.hpp"
+#include "util/log_lines.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/ui/emoji_rasterizer.hpp"
+#include "ui/emoji_rasterizer.hpp"
 
 #include <algorithm>
 #include <cstddef>

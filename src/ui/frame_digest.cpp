@@ -1,4 +1,4 @@
-#include "app/ui/frame_digest.hpp"
+#include "ui/frame_digest.hpp"
 
 #include <functional>
 #include <string_view>

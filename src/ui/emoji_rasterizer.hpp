@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/ui/font_files.hpp"
+#include "ui/font_files.hpp"
 
 namespace oak::ui {
 

@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "app/output_view.hpp"
+#include "util/output_view.hpp"
 
 namespace oak::ui {
 

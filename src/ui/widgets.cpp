@@ -2,8 +2,8 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
-#include "app/ui/fonts.hpp"
-#include "app/ui/panels.hpp"
+#include "ui/fonts.hpp"
+#include "ui/panels.hpp"
 
 namespace oak::ui {
 

@@ -1,4 +1,4 @@
-#include "app/output_view.hpp"
+#include "util/output_view.hpp"
 
 #include <string_view>
 
