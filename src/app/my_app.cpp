@@ -41,6 +41,7 @@ MyApp::~MyApp() {
   codegen.closing->store(true);
   // A program started by `cargo run` must not outlive the window.
   if (cargo_job) cargo_job->process->stop();
+  jobs.stop_and_join();
   runtime.stop();
   runtime.join();
 }

@@ -21,8 +21,10 @@
 #include "platform/trash.hpp"
 #include "settings/settings.hpp"
 #include "util/gui_context.hpp"
+#include "util/job.hpp"
 #include "util/log_cell.hpp"
 #include "util/output_view.hpp"
+#include "util/run_queue.hpp"
 #include "util/shared_cell.hpp"
 #include "workspace/file_op.hpp"
 #include "workspace/hot_exit.hpp"
@@ -145,6 +147,13 @@ class MyApp {
   // --- Project tooling (tooling/) -----------------------------------------
   std::optional<std::string> format_rust_code(const std::string& text) const;
   void regenerate_project_files(const std::string& saved_text, const std::filesystem::path& source_path);
+
+  // --- Background work ------------------------------------------------------
+  // Results of workers waiting for the GUI thread; drained once per frame.
+  RunQueue gui_queue;
+  // Every job the window starts; the destructor stops and joins them all.
+  // Last, so that it goes before anything its jobs were handed.
+  JobRunner jobs{gui_queue};
 };
 
 }  // namespace oak

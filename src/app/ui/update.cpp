@@ -95,6 +95,8 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   ui::release_font_pixels(io);
   ImGui::NewFrame();
   wake_on_disk_change(*this, ctx);
+  jobs.set_repaint(ctx);
+  gui_queue.run();
   // Generated code lands first, so that its write is not taken for a change
   // made by another program.
   take_landed_code(*this);
