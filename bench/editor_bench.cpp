@@ -33,8 +33,8 @@ using oak::bench::rust_file;
 void BM_IdleFrame_10kLineFile(benchmark::State& state) {
   HeadlessContext h;
   oak::MyApp app;
-  app.open_tabs.push_back({"/project/src/main.rs", rust_file(10000)});
-  app.active_tab = 0;
+  app.documents.open_tabs.push_back({"/project/src/main.rs", rust_file(10000)});
+  app.documents.active_tab = 0;
   oak::ui::configure_fonts(ImGui::GetIO());
   const auto gui = std::make_shared<oak::GuiContext>();
   const oak::FrameHandle frame{build_atlas};
@@ -113,7 +113,7 @@ void BM_Open30MBFile(benchmark::State& state) {
   const oak::FrameHandle frame{build_atlas};
   for (auto _ : state) {
     oak::MyApp app;
-    if (!oak::workspace::open_file_in_tabs(app.open_tabs, app.active_tab, file, 32u << 20))
+    if (!oak::workspace::open_file_in_tabs(app.documents.open_tabs, app.documents.active_tab, file, 32u << 20))
       state.SkipWithError("the file did not open");
     app.update(gui, frame);
     app.update(gui, frame);
@@ -145,10 +145,10 @@ void BM_LongestFrame_100kLineFile(benchmark::State& state) {
     };
     (void)gui->take_repaint_request();
     const auto t0 = Clock::now();
-    if (!oak::workspace::open_file_in_tabs(app.open_tabs, app.active_tab, file, 32u << 20))
+    if (!oak::workspace::open_file_in_tabs(app.documents.open_tabs, app.documents.active_tab, file, 32u << 20))
       state.SkipWithError("the file did not open");
     double longest = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() + timed();
-    oak::editor::TabEditor* ed = &app.editors.for_tab(app.open_tabs.at(0));
+    oak::editor::TabEditor* ed = &app.documents.editors.for_tab(app.documents.open_tabs.at(0));
     int n = 1;
     // The window draws on while the editor asks for frames (colouring in slices).
     for (; gui->take_repaint_request() && n < 10'000; ++n) longest = std::max(longest, timed());

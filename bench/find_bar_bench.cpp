@@ -30,11 +30,11 @@ struct WindowWithFindBar {
   const oak::FrameHandle frame{build_atlas};
 
   explicit WindowWithFindBar(const char* query) {
-    app.open_tabs.push_back({"/project/src/main.rs", rust_file(10000)});
-    app.active_tab = 0;
+    app.documents.open_tabs.push_back({"/project/src/main.rs", rust_file(10000)});
+    app.documents.active_tab = 0;
     oak::ui::configure_fonts(ImGui::GetIO());
-    app.find_bar.request = oak::editor::FindSession::Request::find;
-    app.find_bar.query = query;
+    app.documents.find_bar.request = oak::editor::FindSession::Request::find;
+    app.documents.find_bar.query = query;
     draw();
     draw();
   }
@@ -42,7 +42,7 @@ struct WindowWithFindBar {
     app.update(gui, frame);
     benchmark::DoNotOptimize(ImGui::GetDrawData());
   }
-  std::size_t matches() { return app.editors.for_tab(app.open_tabs[0]).find_matches.matches().size(); }
+  std::size_t matches() { return app.documents.editors.for_tab(app.documents.open_tabs[0]).find_matches.matches().size(); }
 };
 
 // "count" is on a third of the lines: thousands of matches, about forty in view.
@@ -57,7 +57,7 @@ BENCHMARK(BM_IdleFrame_FindBarOpen_10kLines)->Unit(benchmark::kMicrosecond);
 void BM_TypedCharacter_FindBarOpen_10kLines(benchmark::State& state) {
   WindowWithFindBar w("coun");
   for (auto _ : state) {
-    w.app.find_bar.query = w.app.find_bar.query == "coun" ? "count" : "coun";
+    w.app.documents.find_bar.query = w.app.documents.find_bar.query == "coun" ? "count" : "coun";
     w.draw();
   }
   state.counters["matches"] = static_cast<double>(w.matches());

@@ -18,7 +18,7 @@ bool is_main_source(const std::filesystem::path& path) {
 }
 
 void save_active_tab(MyApp& app) {
-  if (app.active_tab) save_tab(app, *app.active_tab);
+  if (app.documents.active_tab) save_tab(app, *app.documents.active_tab);
 }
 
 bool changed_on_disk(const Tab& tab) {
@@ -62,31 +62,31 @@ std::optional<std::string> read_only_mode(const std::filesystem::path& path) {
 }  // namespace
 
 bool save_tab(MyApp& app, std::size_t index, SaveMode mode) {
-  if (index >= app.open_tabs.size()) return false;
-  const std::filesystem::path path = app.open_tabs[index].path;
-  const std::uint64_t id = app.open_tabs[index].id;
+  if (index >= app.documents.open_tabs.size()) return false;
+  const std::filesystem::path path = app.documents.open_tabs[index].path;
+  const std::uint64_t id = app.documents.open_tabs[index].id;
   const bool main_source = is_main_source(path);
   if (mode < SaveMode::link_confirmed) {
     if (auto target = leaves_its_folder(app, path)) {
-      app.editors.save_question = SaveQuestion{SaveQuestion::Kind::link_outside, id, target->string()};
+      app.documents.editors.save_question = SaveQuestion{SaveQuestion::Kind::link_outside, id, target->string()};
       return false;
     }
   }
   if (mode < SaveMode::read_only_confirmed) {
     if (auto file_mode = read_only_mode(path)) {
-      app.editors.save_question = SaveQuestion{SaveQuestion::Kind::read_only, id, *file_mode};
+      app.documents.editors.save_question = SaveQuestion{SaveQuestion::Kind::read_only, id, *file_mode};
       return false;
     }
   }
 
-  std::string text = app.open_tabs[index].text;
+  std::string text = app.documents.open_tabs[index].text;
   if (main_source) {
     if (auto formatted = app.format_rust_code(text)) text = std::move(*formatted);
   }
   // Asked only now, after the formatter's run, so that a write by another
   // program while it ran is not overwritten unseen.
-  if (mode < SaveMode::overwrite && changed_on_disk(app.open_tabs[index])) {
-    app.editors.save_conflict = id;
+  if (mode < SaveMode::overwrite && changed_on_disk(app.documents.open_tabs[index])) {
+    app.documents.editors.save_conflict = id;
     return false;
   }
   if (const Status written = write_file_atomically(path, text); !written) {
@@ -94,8 +94,8 @@ bool save_tab(MyApp& app, std::size_t index, SaveMode mode) {
     return false;
   }
   app.status.set("✅ Saved " + path_display(path));
-  app.open_tabs[index].text = text;
-  app.open_tabs[index].mark_saved();
+  app.documents.open_tabs[index].text = text;
+  app.documents.open_tabs[index].mark_saved();
   if (main_source) app.regenerate_project_files(text, path);
   return true;
 }
@@ -111,7 +111,7 @@ void save_output_to_file(MyApp& app, bool replace) {
   }
   // A folder there cannot be replaced; the write says so.
   if (std::filesystem::exists(status) && !std::filesystem::is_directory(status) && !replace) {
-    app.editors.save_question = SaveQuestion{SaveQuestion::Kind::output_exists, 0, {}};
+    app.documents.editors.save_question = SaveQuestion{SaveQuestion::Kind::output_exists, 0, {}};
     return;
   }
   if (const Status written = write_file_atomically(path, log); !written) {
@@ -119,14 +119,13 @@ void save_output_to_file(MyApp& app, bool replace) {
     return;
   }
   app.status.set("✅ Output saved to output.txt");
-  app.open_tabs.push_back(Tab{path, log});
-  app.open_tabs.back().mark_saved();
-  app.active_tab = app.open_tabs.size() - 1;
+  app.documents.open_tabs.push_back(Tab{path, log});
+  app.documents.open_tabs.back().mark_saved();
+  app.documents.active_tab = app.documents.open_tabs.size() - 1;
 }
 
 void paste_to_active_tab(MyApp& app, const std::string& text) {
-  if (!app.active_tab || *app.active_tab >= app.open_tabs.size()) return;
-  app.open_tabs[*app.active_tab].text += text;
+  if (Tab* tab = app.documents.active()) tab->text += text;
 }
 
 void open_folder(MyApp& app, const std::filesystem::path& folder) {

@@ -13,10 +13,7 @@
 #include "app/ui/folder_browser.hpp"
 #include "build/problems.hpp"
 #include "codegen/codegen_state.hpp"
-#include "editor/editor_sessions.hpp"
-#include "editor/find_session.hpp"
-#include "editor/go_to_line.hpp"
-#include "editor/tab.hpp"
+#include "editor/documents.hpp"
 #include "fonts/glyph_wishes.hpp"
 #include "platform/trash.hpp"
 #include "settings/settings.hpp"
@@ -60,7 +57,6 @@ class MyApp {
   asio::thread_pool runtime;
   SharedCell<std::string> status{std::string("Idle")};
   SharedCell<FileOpState> file_op;
-  std::vector<Tab> open_tabs;
   std::shared_ptr<const hl::SyntaxSet> syntax_set;
   std::shared_ptr<const hl::Theme> theme;
   SharedCell<std::vector<std::filesystem::path>> open_folders;
@@ -69,7 +65,6 @@ class MyApp {
   std::string gpio_pin = "pin22";
 
   // --- Plain fields ------------------------------------------------------
-  std::optional<std::size_t> active_tab;
   bool dark_theme = true;
   bool auto_scroll = true;
   bool prompt_focused = false;
@@ -87,12 +82,8 @@ class MyApp {
   GlyphWishes glyph_wishes;
 
   // --- Code editor (editor/) ----------------------------------------------
-  // Caret, selection, undo history and colouring of each open tab.
-  editor::EditorSessions editors;
-  // The find bar's query, options and replacement, for whichever tab is active.
-  editor::FindSession find_bar;
-  // The "Go to line" field above the editor.
-  editor::GoToLine go_to_line;
+  // The open tabs, their editors, the find bar and go-to-line.
+  editor::Documents documents;
 
   // --- Frame (drawing code, app/ui) ---------------------------------------
   // One whole frame: fonts (first frame), the toolkit's frame, every panel,
@@ -102,7 +93,7 @@ class MyApp {
   // otherwise the next frames ask the user, and window_close_confirmed()
   // turns true once the answer lets the window go.
   bool may_close_window();
-  bool window_close_confirmed() const { return editors.window_close.confirmed; }
+  bool window_close_confirmed() const { return documents.editors.window_close.confirmed; }
   // `app_name`, marked "● " while any tab holds unsaved edits.
   std::string window_title(std::string_view app_name) const;
 

@@ -8,9 +8,9 @@
 #include "build/fix_prompt.hpp"
 #include "codegen/code_file.hpp"
 #include "codegen/model_backend.hpp"
+#include "editor/go_to_line.hpp"
 #include "editor/tab_diagnostics.hpp"
 #include "editor/tab_editor.hpp"
-#include "editor/go_to_line.hpp"
 #include "util/file_io.hpp"
 #include "workspace/open_file.hpp"
 
@@ -43,18 +43,18 @@ int current_line(const std::vector<Diagnostic>& current, const Diagnostic& built
 // diagnostic `moved` has gone with edits since the build.
 void open_at(MyApp& app, const std::filesystem::path& path, int line_number, int column, const Diagnostic* moved) {
   std::optional<std::size_t> index;
-  for (std::size_t i = 0; i < app.open_tabs.size() && !index; ++i)
-    if (comparable_path(app.open_tabs[i].path) == path) index = i;
+  for (std::size_t i = 0; i < app.documents.open_tabs.size() && !index; ++i)
+    if (comparable_path(app.documents.open_tabs[i].path) == path) index = i;
   if (index) {
-    app.active_tab = index;
+    app.documents.active_tab = index;
   } else if (const Status opened =
-                 workspace::open_file_in_tabs(app.open_tabs, app.active_tab, path, app.settings.max_open_bytes);
+                 workspace::open_file_in_tabs(app.documents.open_tabs, app.documents.active_tab, path, app.settings.max_open_bytes);
              !opened) {
     app.status.set("❌ Cannot open " + path.string() + ": " + opened.error().message);
     return;
   }
-  Tab& tab = app.open_tabs[*app.active_tab];
-  editor::TabEditor& ed = app.editors.for_tab(tab);
+  Tab& tab = *app.documents.active();
+  editor::TabEditor& ed = app.documents.editors.for_tab(tab);
   ed.model.bind(tab.text);
   if (moved) line_number = current_line(editor::tab_diagnostics(ed, tab.text, tab.path, app.problems), *moved);
   const editor::LineTarget target{static_cast<std::size_t>(std::max(1, line_number)),

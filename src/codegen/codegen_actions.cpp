@@ -22,7 +22,7 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 void give_to_tabs(MyApp& app, const LandedCode& code) {
   // The editor takes a text that changed under it as one undoable step.
-  for (Tab& tab : app.open_tabs) {
+  for (Tab& tab : app.documents.open_tabs) {
     if (!same_file(tab.path, code.file)) continue;
     tab.text = code.text;
     tab.mark_saved();  // the tab holds what the file holds

@@ -80,14 +80,14 @@ std::optional<std::string> news_for_status(DiskChange change, const Tab& tab, co
 
 void sync_tabs_with_disk(MyApp& app) {
   std::vector<std::filesystem::path> files;
-  files.reserve(app.open_tabs.size());
-  for (const Tab& tab : app.open_tabs) files.push_back(tab.path);
+  files.reserve(app.documents.open_tabs.size());
+  for (const Tab& tab : app.documents.open_tabs) files.push_back(tab.path);
   app.file_watch.watch(files);
 
   std::map<std::filesystem::path, DiskContent> read;
   for (const auto& changed : app.file_watch.take_changed())
     read.emplace(changed, read_now(changed, app.settings.max_open_bytes));
-  for (Tab& tab : app.open_tabs) {
+  for (Tab& tab : app.documents.open_tabs) {
     auto found = read.find(tab.path);
     if (found == read.end()) continue;
     const DiskChange change = take_disk_change(tab, found->second);

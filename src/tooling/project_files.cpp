@@ -127,7 +127,7 @@ void MyApp::regenerate_project_files(const std::string& saved_text, const fs::pa
   // Only a manifest this call created may replace a tab's text; an existing
   // one was not touched, and its tab may hold unsaved edits.
   if (manifest_written) {
-    for (auto& tab : open_tabs) {
+    for (auto& tab : documents.open_tabs) {
       if (tab.path != manifest_path) continue;
       tab.text = build::read_manifest_text(manifest_path);
       break;

@@ -28,7 +28,7 @@ class DiskChanges : public ::testing::Test {
  protected:
   void SetUp() override {
     write_file(file, "fn main() {}\n");
-    ASSERT_TRUE(workspace::open_file_in_tabs(app.open_tabs, app.active_tab, file, 1 << 20));
+    ASSERT_TRUE(workspace::open_file_in_tabs(app.documents.open_tabs, app.documents.active_tab, file, 1 << 20));
     h.frames(2);
   }
 
@@ -39,7 +39,7 @@ class DiskChanges : public ::testing::Test {
     h.frames(2);
   }
 
-  Tab& tab() { return app.open_tabs.at(0); }
+  Tab& tab() { return app.documents.open_tabs.at(0); }
 
   testing::TempDir dir;
   fs::path file = dir / "main.rs";
@@ -162,11 +162,11 @@ TEST(RestoreOffer, RestoreBringsBackTheUnsavedTextAndDiscardForgetsIt) {
     h.frames(2);
     EXPECT_FALSE(h.exists("  " + path_display(file)));
     if (std::string(answer) == "Discard") {
-      EXPECT_TRUE(app.open_tabs.empty());
+      EXPECT_TRUE(app.documents.open_tabs.empty());
     } else {
-      ASSERT_EQ(app.open_tabs.size(), 1u);
-      EXPECT_EQ(app.open_tabs[0].text, "fn main() { /* unsaved */ }\n");
-      EXPECT_TRUE(app.open_tabs[0].dirty());
+      ASSERT_EQ(app.documents.open_tabs.size(), 1u);
+      EXPECT_EQ(app.documents.open_tabs[0].text, "fn main() { /* unsaved */ }\n");
+      EXPECT_TRUE(app.documents.open_tabs[0].dirty());
     }
     EXPECT_EQ(read_file(file), "fn main() {}\n");
     EXPECT_TRUE(workspace::BackupStore::left_behind(backups).empty()) << "offered once only";

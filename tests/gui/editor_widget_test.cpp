@@ -19,11 +19,11 @@ using testing::GuiHarness;
 class EditorWidget : public ::testing::Test {
  protected:
   void open(std::string text) {
-    app.open_tabs.push_back({"/project/src/main.rs", std::move(text)});
-    app.active_tab = app.open_tabs.size() - 1;
+    app.documents.open_tabs.push_back({"/project/src/main.rs", std::move(text)});
+    app.documents.active_tab = app.documents.open_tabs.size() - 1;
     h.frames(2);
   }
-  std::string& text() { return app.open_tabs.at(0).text; }
+  std::string& text() { return app.documents.open_tabs.at(0).text; }
 
   MyApp app;
   GuiHarness h{app};
@@ -60,11 +60,11 @@ TEST_F(EditorWidget, CaretBlinkWakesTheWindowOnlyForItsChanges) {
 TEST_F(EditorWidget, LargeFileIsColouredInSlicesWhileTheWindowKeepsDrawing) {
   std::string big;
   while (big.size() < (1u << 20) + 4096) big += "fn f() { let x = \"s\"; } // note\n";
-  app.open_tabs.push_back({"/project/src/main.rs", big});
-  app.active_tab = 0;
+  app.documents.open_tabs.push_back({"/project/src/main.rs", big});
+  app.documents.active_tab = 0;
   (void)h.gui()->take_repaint_request();
   h.frame();
-  const editor::TabEditor* ed = app.editors.find(app.open_tabs[0]);
+  const editor::TabEditor* ed = app.documents.editors.find(app.documents.open_tabs[0]);
   ASSERT_NE(ed, nullptr);
   ASSERT_TRUE(ed->layouter);
   EXPECT_TRUE(ed->layouter->lines().empty()) << "colouring began in the frame that took the text in";

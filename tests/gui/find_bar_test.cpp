@@ -37,8 +37,8 @@ std::string led_lines(int count) {
 class FindBar : public ::testing::Test {
  protected:
   void open(std::string text) {
-    app.open_tabs.push_back({"/project/src/main.rs", std::move(text)});
-    app.active_tab = 0;
+    app.documents.open_tabs.push_back({"/project/src/main.rs", std::move(text)});
+    app.documents.active_tab = 0;
     h.frames(2);
   }
   // Opens `text` with the caret at its start, and types `query` into the
@@ -49,8 +49,8 @@ class FindBar : public ::testing::Test {
     h.press_native(key, true);
     h.type(query);
   }
-  std::string& text() { return app.open_tabs.at(0).text; }
-  editor::EditorModel& model() { return app.editors.for_tab(app.open_tabs.at(0)).model; }
+  std::string& text() { return app.documents.open_tabs.at(0).text; }
+  editor::EditorModel& model() { return app.documents.editors.for_tab(app.documents.open_tabs.at(0)).model; }
   editor::Selection selection() { return model().selection(); }
   std::size_t nth(std::string_view needle, int n) {
     std::size_t at = text().find(needle);
@@ -109,7 +109,7 @@ TEST_F(FindBar, CountsAsYouTypeAndStepsBothWaysWrapping) {
 
   // The field keeps the keyboard after Enter: typing refines the query.
   h.type("x");
-  EXPECT_EQ(app.find_bar.query, "ledx");
+  EXPECT_EQ(app.documents.find_bar.query, "ledx");
   EXPECT_TRUE(h.exists("No results"));
   EXPECT_EQ(selection(), (editor::Selection{4, 7}));  // nothing found: the selection stays
 }
@@ -194,7 +194,7 @@ TEST_F(FindBar, EscapeLeavesTheMatchSelectedAndTheKeyboardInTheEditor) {
   h.press(ImGuiKey_Enter);
   h.press(ImGuiKey_Escape);
   EXPECT_FALSE(h.exists(kQuery));
-  EXPECT_FALSE(app.find_bar.open);
+  EXPECT_FALSE(app.documents.find_bar.open);
   EXPECT_EQ(selection(), (editor::Selection{17, 21}));
   EXPECT_EQ(rects_in(editor::ui::kFindMarkColour) + rects_in(editor::ui::kCurrentFindMarkColour), 0);
   h.type("B");
@@ -205,7 +205,7 @@ TEST_F(FindBar, OpensWithTheSelectedWordFromTheEditorOrTheMenuButNotFromAnotherF
   open("let count = count + 1;\n");
   editor.double_click(0, 13);
   h.press_native(kF, true);
-  EXPECT_EQ(app.find_bar.query, "count");
+  EXPECT_EQ(app.documents.find_bar.query, "count");
   EXPECT_TRUE(h.exists("2 of 2"));  // the selected word is the current match
   h.press(ImGuiKey_Escape);
 
@@ -213,8 +213,8 @@ TEST_F(FindBar, OpensWithTheSelectedWordFromTheEditorOrTheMenuButNotFromAnotherF
   h.frames(30);
   h.click("##prompt");
   for (const int key : {kF, kH, kG}) h.press_native(key, true);
-  EXPECT_FALSE(app.find_bar.open);
-  EXPECT_FALSE(app.go_to_line.open);
+  EXPECT_FALSE(app.documents.find_bar.open);
+  EXPECT_FALSE(app.documents.go_to_line.open);
   EXPECT_FALSE(h.exists(kQuery));
   EXPECT_FALSE(h.exists(kLine));
 

@@ -125,8 +125,8 @@ TEST_F(ConfiguredFonts, HeadingIsLargerThanCodeAndLineNumbersSmaller) {
 // proportional font of the tree does not start with.
 TEST(FontsOnDemand, CharactersOnScreenGetGlyphsFromTheNextFrameOn) {
   MyApp app;
-  app.open_tabs.push_back({"/project/src/Ωmega中.rs", "// 点滅 🚦\nfn main() {}\n"});
-  app.active_tab = 0;
+  app.documents.open_tabs.push_back({"/project/src/Ωmega中.rs", "// 点滅 🚦\nfn main() {}\n"});
+  app.documents.active_tab = 0;
   testing::GuiHarness h(app);
   h.frames(3);
 
@@ -157,8 +157,8 @@ TEST(FontsOnDemand, CjkTextBringsTheEverydayIdeographsAlong) {
   EXPECT_EQ(ui::font(ui::FontRole::Mono)->FindGlyphNoFallback(0x4E2D), nullptr);  // 中
 
   // One rare ideograph on screen.
-  app.open_tabs.push_back({"/project/src/main.rs", "// 滅\nfn main() {}\n"});
-  app.active_tab = 0;
+  app.documents.open_tabs.push_back({"/project/src/main.rs", "// 滅\nfn main() {}\n"});
+  app.documents.active_tab = 0;
   h.frames(3);
   ImFont* mono = ui::font(ui::FontRole::Mono);
   const float cell = mono->CalcTextSizeA(mono->FontSize, FLT_MAX, 0, "M").x;

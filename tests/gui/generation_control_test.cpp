@@ -106,34 +106,34 @@ TEST_F(GenerationControl, GeneratedCodeIsOneUndoableEditOfTheOpenTab) {
   ModelServer server({.protocol = "openai", .answer = kAnswer, .piece_size = 16});
   open_app(server);
   write_file(main_rs, kOld);
-  app->open_tabs.push_back(Tab{main_rs, kOld});
-  app->active_tab = 0;
+  app->documents.open_tabs.push_back(Tab{main_rs, kOld});
+  app->documents.active_tab = 0;
   h->frames(2);
   testing::EditorDriver editor(*h);
   editor.click(0, 0);
   h->type("// unsaved");
   h->press(ImGuiKey_Enter);
-  const std::string held = app->open_tabs[0].text;
+  const std::string held = app->documents.open_tabs[0].text;
   ASSERT_EQ(held, "// unsaved\n" + kOld);
 
   send("print new");
   ASSERT_TRUE(h->frames_until([&] { return !app->busy.get(); }));
   EXPECT_EQ(read_file(main_rs), kCode);
-  EXPECT_EQ(app->open_tabs[0].text, kCode);
+  EXPECT_EQ(app->documents.open_tabs[0].text, kCode);
 
   editor.click(0, 0);
   h->press(ImGuiKey_Z, true);
-  EXPECT_EQ(app->open_tabs[0].text, held);
+  EXPECT_EQ(app->documents.open_tabs[0].text, held);
   h->press(ImGuiKey_Y, true);
-  EXPECT_EQ(app->open_tabs[0].text, kCode);
+  EXPECT_EQ(app->documents.open_tabs[0].text, kCode);
 
   testing::MenuDriver(*h).choose(kRun, "↩ Restore Previous main.rs");
   EXPECT_EQ(read_file(main_rs), kOld);
-  EXPECT_EQ(app->open_tabs[0].text, kOld);
+  EXPECT_EQ(app->documents.open_tabs[0].text, kOld);
   EXPECT_TRUE(h->exists("Status: ↩ Restored the previous version of " + path_display(main_rs)));
   editor.click(0, 0);
   h->press(ImGuiKey_Z, true);
-  EXPECT_EQ(app->open_tabs[0].text, kCode) << "the restore is undoable too";
+  EXPECT_EQ(app->documents.open_tabs[0].text, kCode) << "the restore is undoable too";
 }
 
 TEST_F(GenerationControl, ModelPickerListsTheServersModelsAndKeepsTheChoice) {

@@ -88,8 +88,8 @@ class MenuBar : public ::testing::Test {
     return FakeProgram(bin, "zenity", "printf '%s\\n' " + sh_quote(folder.string()));
   }
   void open_tab(const fs::path& path, const std::string& text) {
-    app.open_tabs.push_back(Tab{path, text});
-    app.active_tab = app.open_tabs.size() - 1;
+    app.documents.open_tabs.push_back(Tab{path, text});
+    app.documents.active_tab = app.documents.open_tabs.size() - 1;
     h.frames(2);
   }
 
@@ -185,8 +185,8 @@ TEST(MenuBarClosing, ItemsCloseTheirMenuOrLeaveItOpen) {
   };
   for (const auto& c : cases) {
     MyApp app;
-    app.open_tabs = {{work / "notes.txt", "notes"}};
-    app.active_tab = 0;
+    app.documents.open_tabs = {{work / "notes.txt", "notes"}};
+    app.documents.active_tab = 0;
     if (c.before) c.before(app);
     GuiHarness h(app);
     MenuDriver menus(h);
@@ -208,7 +208,7 @@ TEST_F(MenuBar, EscapeClosesAnOpenMenuWithoutActing) {
     EXPECT_FALSE(menus.is_open(title)) << title;
   }
   EXPECT_TRUE(app.show_terminal);
-  EXPECT_TRUE(app.open_tabs.empty());
+  EXPECT_TRUE(app.documents.open_tabs.empty());
 }
 
 // --- File ------------------------------------------------------------------
@@ -236,7 +236,7 @@ TEST_F(MenuBar, SaveFileFormatsOnlyAProjectsMainSourceAndWritesItsBoardFiles) {
 
     const std::string expected = c.main_source ? "// formatted\n" + text : text;
     EXPECT_EQ(read_file(file), expected) << c.path;
-    EXPECT_EQ(app.open_tabs.back().text, expected) << c.path;
+    EXPECT_EQ(app.documents.open_tabs.back().text, expected) << c.path;
     for (const char* board_file : kBoardFiles)
       EXPECT_EQ(fs::exists(project / board_file), c.main_source) << c.path << ": " << board_file;
     EXPECT_EQ(app.current_folder, c.main_source ? project : work) << c.path;
@@ -263,7 +263,7 @@ TEST_F(MenuBar, CtrlSSavesTheActiveTabWhileTheEditorHasFocus) {
   h.type("x");
   h.press_native('S', /*ctrl=*/true);
   EXPECT_EQ(read_file(file), "// formatted\nfn xmain() {}\n");
-  EXPECT_EQ(app.open_tabs[0].text, "// formatted\nfn xmain() {}\n");
+  EXPECT_EQ(app.documents.open_tabs[0].text, "// formatted\nfn xmain() {}\n");
   EXPECT_EQ(app.current_folder, dir / "proj");
 }
 
@@ -334,7 +334,7 @@ TEST_F(MenuBar, ASaveCutShortLeavesTheOldFileWhole) {
   EXPECT_EQ(read_file(file), "the old text\n");
   EXPECT_EQ(entries(dir / "proj"), std::vector<std::string>{"notes.txt"});
   // The edit is still in the tab, so the user can save it elsewhere.
-  EXPECT_EQ(app.open_tabs[0].text.size(), 64u * 1024u);
+  EXPECT_EQ(app.documents.open_tabs[0].text.size(), 64u * 1024u);
 }
 
 TEST_F(MenuBar, SaveFileKeepsTheFilesPermissions) {
@@ -350,8 +350,8 @@ TEST_F(MenuBar, SaveFileKeepsTheFilesPermissions) {
 TEST_F(MenuBar, SaveOutputTwiceGivesTwoTabsAndTheLatestLog) {
   app.output.set("first log");
   menus.choose(kFile, kSaveOutput);
-  ASSERT_EQ(app.open_tabs.size(), 1u);
-  EXPECT_EQ(app.open_tabs[0].text, "first log");
+  ASSERT_EQ(app.documents.open_tabs.size(), 1u);
+  EXPECT_EQ(app.documents.open_tabs[0].text, "first log");
   app.output.set("second log");
   menus.choose(kFile, kSaveOutput);
   EXPECT_EQ(read_file(work / "output.txt"), "first log") << "replaced before the user was asked";
@@ -359,14 +359,14 @@ TEST_F(MenuBar, SaveOutputTwiceGivesTwoTabsAndTheLatestLog) {
   h.frames(2);
   EXPECT_EQ(read_file(work / "output.txt"), "second log");
   EXPECT_EQ(app.status.get(), "✅ Output saved to output.txt");
-  ASSERT_EQ(app.open_tabs.size(), 2u);
-  EXPECT_EQ(app.open_tabs[0].path, "output.txt");
-  EXPECT_EQ(app.open_tabs[1].path, "output.txt");
-  EXPECT_EQ(app.open_tabs[1].text, "second log");
-  EXPECT_EQ(app.active_tab, 1u);
+  ASSERT_EQ(app.documents.open_tabs.size(), 2u);
+  EXPECT_EQ(app.documents.open_tabs[0].path, "output.txt");
+  EXPECT_EQ(app.documents.open_tabs[1].path, "output.txt");
+  EXPECT_EQ(app.documents.open_tabs[1].text, "second log");
+  EXPECT_EQ(app.documents.active_tab, 1u);
   // The first tab has no edits of its own, so it follows its file once the
   // watch sees the second save.
-  EXPECT_TRUE(h.frames_until([&] { return app.open_tabs[0].text == "second log"; })) << app.open_tabs[0].text;
+  EXPECT_TRUE(h.frames_until([&] { return app.documents.open_tabs[0].text == "second log"; })) << app.documents.open_tabs[0].text;
 }
 
 TEST_F(MenuBar, SaveOutputThatCannotWriteSaysWhyAndOpensNoTab) {
@@ -374,7 +374,7 @@ TEST_F(MenuBar, SaveOutputThatCannotWriteSaysWhyAndOpensNoTab) {
   app.output.set("log");
   menus.choose(kFile, kSaveOutput);
   EXPECT_EQ(app.status.get(), "❌ Failed to save: Is a directory");
-  EXPECT_TRUE(app.open_tabs.empty());
+  EXPECT_TRUE(app.documents.open_tabs.empty());
   EXPECT_EQ(entries(work), std::vector<std::string>{"output.txt"});
 }
 
@@ -526,19 +526,19 @@ TEST_F(MenuBar, PasteAppendsToTheActiveTabWhereverTheCaretIs) {
   editor.click(0, 2);
   h.clipboard() = "// pasted";
   menus.choose(kEdit, kPaste);
-  EXPECT_EQ(app.open_tabs[0].text, "fn a() {}\n// pasted");
+  EXPECT_EQ(app.documents.open_tabs[0].text, "fn a() {}\n// pasted");
   EXPECT_EQ(read_file(file), "fn a() {}\n");
   // The editor goes on from the new text.
   editor.click(0, 0);
   h.type("X");
-  EXPECT_EQ(app.open_tabs[0].text, "Xfn a() {}\n// pasted");
+  EXPECT_EQ(app.documents.open_tabs[0].text, "Xfn a() {}\n// pasted");
 }
 
 TEST_F(MenuBar, PasteWithoutAnActiveTabDoesNothing) {
-  app.open_tabs = {{dir / "a.rs", "a"}};
+  app.documents.open_tabs = {{dir / "a.rs", "a"}};
   h.clipboard() = "b";
   menus.choose(kEdit, kPaste);
-  EXPECT_EQ(app.open_tabs[0].text, "a");
+  EXPECT_EQ(app.documents.open_tabs[0].text, "a");
 }
 
 // --- Run -------------------------------------------------------------------

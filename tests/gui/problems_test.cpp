@@ -97,7 +97,7 @@ class Problems : public ::testing::Test {
   }
 
   const std::vector<build::Diagnostic>& marks() {
-    return app->editors.for_tab(app->open_tabs.at(*app->active_tab)).diagnostics.current;
+    return app->documents.editors.for_tab(app->documents.open_tabs.at(*app->documents.active_tab)).diagnostics.current;
   }
 
   testing::TempDir dir;
@@ -117,9 +117,9 @@ TEST_F(Problems, AClickOnAProblemOpensTheFileWithTheCaretOnItsPlace) {
 
   h->click(row);
   h->frames(2);
-  ASSERT_EQ(app->open_tabs.size(), 1u);
-  const Tab& tab = app->open_tabs[0];
-  const auto& ed = app->editors.for_tab(tab);
+  ASSERT_EQ(app->documents.open_tabs.size(), 1u);
+  const Tab& tab = app->documents.open_tabs[0];
+  const auto& ed = app->documents.editors.for_tab(tab);
   EXPECT_EQ(tab.text.substr(ed.model.caret()), "x);\n}\n") << "line 3, column 20";
   EXPECT_EQ(marks().size(), 2u);
 }
@@ -183,8 +183,8 @@ TEST_F(Problems, MarksFollowALineInsertedAboveAndGoWhenTheNextBuildStarts) {
   // Clicking the problem now lands on the line it moved to.
   h->click("❌ [E0425] cannot find value `x` in this scope  src/main.rs:3:20");
   h->frames(2);
-  const Tab& tab = app->open_tabs[0];
-  EXPECT_EQ(tab.text.substr(app->editors.for_tab(tab).model.caret()), "x);\n}\n");
+  const Tab& tab = app->documents.open_tabs[0];
+  EXPECT_EQ(tab.text.substr(app->documents.editors.for_tab(tab).model.caret()), "x);\n}\n");
 
   app->problems.clear();
   h->frames(2);
@@ -207,9 +207,9 @@ TEST_F(Problems, AClickOnAPlaceInTheLogOpensIt) {
   const float y = log->rect.Min.y + pad.y + 2.5f * mono->FontSize;
   h->click_at(ImVec2(x, y));
   h->frames(2);
-  ASSERT_EQ(app->open_tabs.size(), 1u);
-  const Tab& tab = app->open_tabs[0];
-  EXPECT_EQ(tab.text.substr(app->editors.for_tab(tab).model.caret(), 6), "s = 1;");
+  ASSERT_EQ(app->documents.open_tabs.size(), 1u);
+  const Tab& tab = app->documents.open_tabs[0];
+  EXPECT_EQ(tab.text.substr(app->documents.editors.for_tab(tab).model.caret(), 6), "s = 1;");
 }
 
 TEST_F(Problems, FixWithModelSendsTheErrorsAndTheProgram) {

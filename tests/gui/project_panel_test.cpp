@@ -154,25 +154,25 @@ TEST_F(ProjectPanel, ATreeLongerThanThePanelScrollsToRowsThatOpenTheirOwnFiles) 
   while (file_row->node->is_folder()) ++file_row;
   const fs::path last = file_row->node->path();
   click_row(workspace::file_label(last).c_str());
-  ASSERT_EQ(app.open_tabs.size(), 1u);
-  EXPECT_EQ(app.open_tabs[0].path, last);
+  ASSERT_EQ(app.documents.open_tabs.size(), 1u);
+  EXPECT_EQ(app.documents.open_tabs[0].path, last);
 }
 
 TEST_F(ProjectPanel, ClickingAFileTwiceGivesOneSelectedTabThatKeepsItsEdits) {
   expand("proj");
   click_row("README.md");
-  ASSERT_EQ(app.open_tabs.size(), 1u);
-  EXPECT_EQ(app.open_tabs[0].path, root / "README.md");
-  EXPECT_EQ(app.open_tabs[0].text, "read me\n");
-  EXPECT_EQ(app.active_tab, 0u);
+  ASSERT_EQ(app.documents.open_tabs.size(), 1u);
+  EXPECT_EQ(app.documents.open_tabs[0].path, root / "README.md");
+  EXPECT_EQ(app.documents.open_tabs[0].text, "read me\n");
+  EXPECT_EQ(app.documents.active_tab, 0u);
 
-  app.open_tabs[0].text = "edited";
+  app.documents.open_tabs[0].text = "edited";
   click_row("📦 Cargo.toml");
-  EXPECT_EQ(app.active_tab, 1u);
+  EXPECT_EQ(app.documents.active_tab, 1u);
   click_row("README.md");
-  ASSERT_EQ(app.open_tabs.size(), 2u);
-  EXPECT_EQ(app.active_tab, 0u);
-  EXPECT_EQ(app.open_tabs[0].text, "edited");
+  ASSERT_EQ(app.documents.open_tabs.size(), 2u);
+  EXPECT_EQ(app.documents.active_tab, 0u);
+  EXPECT_EQ(app.documents.open_tabs[0].text, "edited");
 }
 
 TEST_F(ProjectPanel, AFileThatIsNotTextOpensNoTabAndTheStatusSaysWhy) {
@@ -185,7 +185,7 @@ TEST_F(ProjectPanel, AFileThatIsNotTextOpensNoTabAndTheStatusSaysWhy) {
   }));
   click_row("📝 latin1.rs");
   h.frames(2);
-  EXPECT_TRUE(app.open_tabs.empty());
+  EXPECT_TRUE(app.documents.open_tabs.empty());
   EXPECT_TRUE(h.exists("Status: ❌ Cannot open latin1.rs: not UTF-8 text (first bad byte at offset 5)"));
   EXPECT_EQ(read_file(root / "latin1.rs"), latin1);
 }
@@ -234,7 +234,7 @@ TEST_F(ProjectPanel, NewFileCreatesTheTrimmedNameAndShowsItNextFrame) {
   EXPECT_FALSE(dialog_shown());
   expand("src");
   EXPECT_TRUE(h.exists("📝 lib.rs"));
-  EXPECT_TRUE(app.open_tabs.empty());
+  EXPECT_TRUE(app.documents.open_tabs.empty());
 }
 
 TEST_F(ProjectPanel, ANameThatIsNotOneEntryIsRefusedAndSaidSo) {

@@ -176,8 +176,8 @@ TEST_F(PromptBar, TabReachesRunPromptWhichEnterOrSpacePresses) {
     SCOPED_TRACE(key == ImGuiKey_Enter ? "Enter" : "Space");
     ModelServer server({.answer = kAnswer});
     open_app(server.url());
-    app->open_tabs.push_back({project / "src" / "lib.rs", "fn a() {}\n"});
-    app->active_tab = 0;
+    app->documents.open_tabs.push_back({project / "src" / "lib.rs", "fn a() {}\n"});
+    app->documents.active_tab = 0;
     type_prompt("blink");
     const auto run = h->find("Run Prompt");
     ASSERT_TRUE(run);
@@ -200,7 +200,7 @@ TEST_F(PromptBar, TabReachesRunPromptWhichEnterOrSpacePresses) {
     h->frames(30);
     testing::EditorDriver(*h).click(0, 0);
     h->press(ImGuiKey_Tab);
-    EXPECT_EQ(app->open_tabs[0].text, "    fn a() {}\n");
+    EXPECT_EQ(app->documents.open_tabs[0].text, "    fn a() {}\n");
     EXPECT_EQ(app->prompt, "blink faster");
   }
 }
@@ -301,8 +301,8 @@ TEST(PromptFrame, FillsThePanelWithoutHorizontalScrolling) {
     if (state.tall_tab) {
       std::string text;
       for (int i = 0; i < 300; ++i) text += "let x = 1;\n";
-      app.open_tabs = {{"/p/main.rs", text}};
-      app.active_tab = 0;
+      app.documents.open_tabs = {{"/p/main.rs", text}};
+      app.documents.active_tab = 0;
     }
     testing::GuiHarness h(app, ImVec2(1280, 800));
     h.frames(3);

@@ -40,8 +40,8 @@ class SaveQuestions : public ::testing::Test {
 
   // A tab of `file` as it is on disk, then edited to `text`.
   void open_and_edit(const fs::path& file, const std::string& text) {
-    ASSERT_TRUE(workspace::open_file_in_tabs(app.open_tabs, app.active_tab, file, 1 << 20));
-    app.open_tabs[*app.active_tab].text = text;
+    ASSERT_TRUE(workspace::open_file_in_tabs(app.documents.open_tabs, app.documents.active_tab, file, 1 << 20));
+    app.documents.open_tabs[*app.documents.active_tab].text = text;
     h.frames(2);
   }
 
@@ -138,13 +138,13 @@ TEST_F(SaveQuestions, AnExistingOutputTxtIsReplacedOnlyWhenTheUserSaysSo) {
   ASSERT_TRUE(h.exists("output.txt exists. Replace it?"));
   answer("Cancel");
   EXPECT_EQ(read_file(work / "output.txt"), "kept notes\n");
-  EXPECT_TRUE(app.open_tabs.empty());
+  EXPECT_TRUE(app.documents.open_tabs.empty());
 
   save_output_to_file(app);
   h.frames(2);
   answer("Replace");
   EXPECT_EQ(read_file(work / "output.txt"), "log\n");
-  ASSERT_EQ(app.open_tabs.size(), 1u);
+  ASSERT_EQ(app.documents.open_tabs.size(), 1u);
   EXPECT_EQ(app.status.get(), "✅ Output saved to output.txt");
 }
 
@@ -157,7 +157,7 @@ TEST_F(SaveQuestions, OutputTxtIsNeverWrittenThroughALink) {
   EXPECT_EQ(read_file(dir / "elsewhere.txt"), "theirs\n");
   EXPECT_TRUE(fs::is_symlink(work / "output.txt"));
   EXPECT_EQ(app.status.get(), "❌ Not saved: output.txt is a link, and the output is never written through one");
-  EXPECT_TRUE(app.open_tabs.empty());
+  EXPECT_TRUE(app.documents.open_tabs.empty());
 }
 
 // rustfmt takes a while; a program that writes the file meanwhile must not
@@ -173,7 +173,7 @@ TEST_F(SaveQuestions, AWriteWhileRustfmtRunsIsNoticedBeforeTheSaveWrites) {
   save();
   EXPECT_TRUE(h.exists("Overwrite it with the text of the tab?"));
   EXPECT_EQ(read_file(main_rs), "// another program\n");
-  EXPECT_TRUE(app.open_tabs[0].dirty());
+  EXPECT_TRUE(app.documents.open_tabs[0].dirty());
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ class UnsavedEdits : public ::testing::Test {
  protected:
   void SetUp() override {
     write_file(file, "fn main() {}\n");
-    app.open_tabs.push_back(Tab{file, "fn main() {}\n"});
-    app.active_tab = 0;
+    app.documents.open_tabs.push_back(Tab{file, "fn main() {}\n"});
+    app.documents.active_tab = 0;
     h.frames(2);
   }
 
@@ -66,7 +66,7 @@ TEST_F(UnsavedEdits, TheTabShowsADotUntilItIsSaved) {
 
 TEST_F(UnsavedEdits, ATabWithoutEditsClosesAtOnce) {
   close_the_tab();
-  EXPECT_TRUE(app.open_tabs.empty());
+  EXPECT_TRUE(app.documents.open_tabs.empty());
   EXPECT_FALSE(h.exists("Don't Save"));
 }
 
@@ -87,28 +87,28 @@ TEST_F(UnsavedEdits, ClosingADirtyTabAsksAndEachAnswerDoesWhatItSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     write_file(file, "fn main() {}\n");
-    if (app.open_tabs.empty()) {
-      app.open_tabs.push_back(Tab{file, "fn main() {}\n"});
-      app.active_tab = 0;
+    if (app.documents.open_tabs.empty()) {
+      app.documents.open_tabs.push_back(Tab{file, "fn main() {}\n"});
+      app.documents.active_tab = 0;
       h.frames(2);
     }
     type_in_editor("// mine");
     h.press(ImGuiKey_Enter);
     close_the_tab();
-    ASSERT_EQ(app.open_tabs.size(), 1u) << "nothing closes before the answer";
+    ASSERT_EQ(app.documents.open_tabs.size(), 1u) << "nothing closes before the answer";
     ASSERT_TRUE(h.exists("Save the changes to " + path_display(file) + "?"));
     if (c.key)
       h.press(*c.key);
     else
       h.click(c.answer);
     h.frames(2);
-    EXPECT_EQ(app.open_tabs.size(), c.tab_stays ? 1u : 0u);
+    EXPECT_EQ(app.documents.open_tabs.size(), c.tab_stays ? 1u : 0u);
     EXPECT_FALSE(h.exists("Don't Save"));
     EXPECT_EQ(read_file(file), c.on_disk);
     if (c.tab_stays) {
-      EXPECT_TRUE(app.open_tabs[0].dirty());
-      app.open_tabs.clear();
-      app.active_tab.reset();
+      EXPECT_TRUE(app.documents.open_tabs[0].dirty());
+      app.documents.open_tabs.clear();
+      app.documents.active_tab.reset();
       h.frames(2);
     }
   }
@@ -152,8 +152,8 @@ TEST_F(UnsavedEdits, DontSaveLetsTheWindowCloseAndLeavesTheFile) {
 // Save never overwrites what another program wrote since the tab loaded the
 // file without asking; a file deleted meanwhile is simply written again.
 TEST_F(UnsavedEdits, SaveAsksBeforeOverwritingAChangeMadeOnDisk) {
-  app.open_tabs.clear();
-  ASSERT_TRUE(workspace::open_file_in_tabs(app.open_tabs, app.active_tab, file, 1 << 20));
+  app.documents.open_tabs.clear();
+  ASSERT_TRUE(workspace::open_file_in_tabs(app.documents.open_tabs, app.documents.active_tab, file, 1 << 20));
   h.frames(2);
   type_in_editor("// mine ");
   write_file(file, "// written by another program\n");
@@ -164,14 +164,14 @@ TEST_F(UnsavedEdits, SaveAsksBeforeOverwritingAChangeMadeOnDisk) {
   h.click("Cancel");
   h.frames(2);
   EXPECT_EQ(read_file(file), "// written by another program\n");
-  EXPECT_TRUE(app.open_tabs[0].dirty());
+  EXPECT_TRUE(app.documents.open_tabs[0].dirty());
 
   h.press_native('S', true);
   h.frames(2);
   h.click("Overwrite");
   h.frames(2);
   EXPECT_EQ(read_file(file), "// mine fn main() {}\n");
-  EXPECT_FALSE(app.open_tabs[0].dirty());
+  EXPECT_FALSE(app.documents.open_tabs[0].dirty());
 
   // Saved, so the tab knows the file again: the next save does not ask.
   type_in_editor("x");
@@ -192,8 +192,8 @@ TEST_F(UnsavedEdits, SaveAsksBeforeOverwritingAChangeMadeOnDisk) {
 // must never bring back the other's text.
 TEST_F(UnsavedEdits, TwoTabsOfOnePathKeepTheirOwnUndoHistories) {
   testing::ScopedCwd cwd(dir.path());
-  app.open_tabs.clear();
-  app.active_tab.reset();
+  app.documents.open_tabs.clear();
+  app.documents.active_tab.reset();
   app.output.set("first log\n");
   save_output_to_file(app);
   h.frames(2);
@@ -202,20 +202,20 @@ TEST_F(UnsavedEdits, TwoTabsOfOnePathKeepTheirOwnUndoHistories) {
   h.frames(2);
   h.click("Replace");
   h.frames(2);
-  ASSERT_EQ(app.open_tabs.size(), 2u);
-  ASSERT_EQ(app.active_tab, 1u);
+  ASSERT_EQ(app.documents.open_tabs.size(), 2u);
+  ASSERT_EQ(app.documents.active_tab, 1u);
   // The first tab has no edits, so it follows the file once the watch sees
   // the second save: an edit of its own, which its undo takes back.
-  ASSERT_TRUE(h.frames_until([&] { return app.open_tabs[0].text == "second log\n"; }));
+  ASSERT_TRUE(h.frames_until([&] { return app.documents.open_tabs[0].text == "second log\n"; }));
   type_in_editor("typed ");
-  ASSERT_EQ(app.open_tabs[1].text, "typed second log\n");
+  ASSERT_EQ(app.documents.open_tabs[1].text, "typed second log\n");
 
-  app.active_tab = 0;
+  app.documents.active_tab = 0;
   h.frames(2);
   editor.click(0, 0);
   h.press(ImGuiKey_Z, true);
-  EXPECT_EQ(app.open_tabs[0].text, "first log\n");
-  EXPECT_EQ(app.open_tabs[1].text, "typed second log\n");
+  EXPECT_EQ(app.documents.open_tabs[0].text, "first log\n");
+  EXPECT_EQ(app.documents.open_tabs[1].text, "typed second log\n");
 }
 
 }  // namespace

@@ -65,8 +65,7 @@ void edit_menu(MyApp& app) {
   if (!ImGui::BeginMenu("📝 Edit")) return;
   ui::close_popup_on_escape();
   if (item("📋 Copy Current File")) {
-    if (app.active_tab && *app.active_tab < app.open_tabs.size())
-      ImGui::SetClipboardText(app.open_tabs[*app.active_tab].text.c_str());
+    if (const Tab* tab = app.documents.active()) ImGui::SetClipboardText(tab->text.c_str());
     ImGui::CloseCurrentPopup();
   }
   if (item("📥 Paste to Current File")) {
@@ -74,17 +73,17 @@ void edit_menu(MyApp& app) {
     ImGui::CloseCurrentPopup();
   }
   ImGui::Separator();
-  const bool has_tab = app.active_tab && *app.active_tab < app.open_tabs.size();
+  const bool has_tab = app.documents.active_tab && *app.documents.active_tab < app.documents.open_tabs.size();
   if (item("Find", has_tab, "Ctrl+F")) {
-    app.find_bar.request = editor::FindSession::Request::find;
+    app.documents.find_bar.request = editor::FindSession::Request::find;
     ImGui::CloseCurrentPopup();
   }
   if (item("Replace", has_tab, "Ctrl+H")) {
-    app.find_bar.request = editor::FindSession::Request::replace;
+    app.documents.find_bar.request = editor::FindSession::Request::replace;
     ImGui::CloseCurrentPopup();
   }
   if (item("Go to Line", has_tab, "Ctrl+G")) {
-    app.go_to_line.requested = true;
+    app.documents.go_to_line.requested = true;
     ImGui::CloseCurrentPopup();
   }
   ImGui::EndMenu();

@@ -70,10 +70,10 @@ void wake_on_disk_change(MyApp& app, const GuiContextHandle& ctx) {
 // change) or as a whole, which changes its size or comes with a save.
 void back_up_unsaved_edits(MyApp& app, const GuiContextHandle& ctx) {
   const auto change_mark = [&app](const Tab& tab) -> std::uint64_t {
-    const editor::TabEditor* ed = app.editors.find(tab);
+    const editor::TabEditor* ed = app.documents.editors.find(tab);
     return (ed ? ed->model.version() : 0) * 0x9E3779B97F4A7C15ull ^ tab.text.size();
   };
-  if (const auto due = app.hot_exit.tick(app.open_tabs, change_mark, std::chrono::steady_clock::now()))
+  if (const auto due = app.hot_exit.tick(app.documents.open_tabs, change_mark, std::chrono::steady_clock::now()))
     ctx->request_repaint_at(*due);
   if (auto failure = app.hot_exit.take_failure()) app.status.set(*failure);
 }

@@ -53,18 +53,18 @@ void vertical_gap() { ImGui::Dummy(ImVec2(0.0f, kGap)); }
 float fitted_editor_height(MyApp& app, const ImGuiWindow& main_scroll, float min_height) {
   // Last frame's layout says something only if the editor was part of it.
   const int frame = ImGui::GetFrameCount();
-  const bool measured = app.editors.editor_frame == frame - 1;
-  app.editors.editor_frame = frame;
+  const bool measured = app.documents.editors.editor_frame == frame - 1;
+  app.documents.editors.editor_frame = frame;
   const float overflow = main_scroll.ContentSize.y - main_scroll.InnerRect.GetHeight();
-  const float height = !measured ? std::max(min_height, app.editors.editor_height)
-                                 : app.editors.editor_height - overflow;
-  app.editors.editor_height = std::max(min_height, height);
-  return app.editors.editor_height;
+  const float height = !measured ? std::max(min_height, app.documents.editors.editor_height)
+                                 : app.documents.editors.editor_height - overflow;
+  app.documents.editors.editor_height = std::max(min_height, height);
+  return app.documents.editors.editor_height;
 }
 
 void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const Visuals& v,
                       float width) {
-  editor::TabEditor& ed = app.editors.for_tab(tab);
+  editor::TabEditor& ed = app.documents.editors.for_tab(tab);
   // Decided once per tab, from the file as it was opened.
   if (!ed.indent_decided) {
     ed.model.set_tab_indent(editor::indents_with_tabs(tab.path, tab.text));
@@ -79,11 +79,11 @@ void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const V
   ImGui::BeginChild("editor_scroll", size, false, ImGuiWindowFlags_HorizontalScrollbar);
   // One scroll area serves every tab, and each keeps its own place in it:
   // put back in the next frame, once the area has measured this tab's text.
-  const bool returning = app.editors.shown_tab != tab.id;
+  const bool returning = app.documents.editors.shown_tab != tab.id;
   if (returning) {
     ImGui::SetScrollX(ed.scroll_x);
     ImGui::SetScrollY(ed.scroll_y);
-    app.editors.shown_tab = tab.id;
+    app.documents.editors.shown_tab = tab.id;
     if (ctx) ctx->request_repaint();
   }
 
@@ -142,12 +142,12 @@ void draw_tab_strip(MyApp& app) {
   [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();
   std::optional<std::size_t> close_request;
   // Labels on the same baseline as the buttons' text.
-  if (!app.open_tabs.empty()) ImGui::AlignTextToFramePadding();
-  for (std::size_t i = 0; i < app.open_tabs.size(); ++i) {
+  if (!app.documents.open_tabs.empty()) ImGui::AlignTextToFramePadding();
+  for (std::size_t i = 0; i < app.documents.open_tabs.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
     ImGui::BeginGroup();
     // The name is drawn as plain text: a file name may contain "##".
-    const Tab& tab = app.open_tabs[i];
+    const Tab& tab = app.documents.open_tabs[i];
     const std::string label =
         tab_label(tab.path) + (tab.dirty() ? " ●" : "") + (tab.disk.deleted ? " (deleted on disk)" : "");
     oak::ui::want_glyphs(label, ImGui::GetFont());
@@ -155,7 +155,7 @@ void draw_tab_strip(MyApp& app) {
     // Where the selectable would put its own label: on the row's baseline.
     const ImVec2 text_pos(ImGui::GetCursorScreenPos().x,
                           ImGui::GetCursorScreenPos().y + ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset);
-    if (ImGui::Selectable("##tab", app.active_tab == i, 0, text_size)) app.active_tab = i;
+    if (ImGui::Selectable("##tab", app.documents.active_tab == i, 0, text_size)) app.documents.active_tab = i;
     ImGui::GetWindowDrawList()->AddText(text_pos, ImGui::GetColorU32(ImGuiCol_Text), label.c_str(),
                                         label.c_str() + label.size());
     IMGUI_TEST_ENGINE_ITEM_INFO(ImGui::GetItemID(), label.c_str(), g.LastItemData.StatusFlags);
@@ -171,7 +171,7 @@ void draw_tab_strip(MyApp& app) {
 }
 
 void draw_editor_frame(MyApp& app, const GuiContextHandle& ctx, std::size_t index) {
-  Tab& tab = app.open_tabs[index];
+  Tab& tab = app.documents.open_tabs[index];
   const Visuals v = visuals(app.dark_theme);
   editor::ui::FrameStyle style;
   style.fill = u32(v.panel_fill);
@@ -182,23 +182,23 @@ void draw_editor_frame(MyApp& app, const GuiContextHandle& ctx, std::size_t inde
   heading(("\xF0\x9F\x93\x9D Editing: " + path_display(tab.path)).c_str());
   ImGui::PopStyleColor();
   draw_disk_bar(app, tab);
-  draw_find_bar(app, tab, app.editors.for_tab(tab));
-  draw_go_to_line_bar(app, tab, app.editors.for_tab(tab));
+  draw_find_bar(app, tab, app.documents.editors.for_tab(tab));
+  draw_go_to_line_bar(app, tab, app.documents.editors.for_tab(tab));
   draw_editor_area(app, ctx, tab, v, inner_width);
 }
 
 void draw_central_panel(MyApp& app, const GuiContextHandle& ctx) {
-  app.editors.retain_only(app.open_tabs);
+  app.documents.editors.retain_only(app.documents.open_tabs);
   // A tab made without a baseline starts clean with the text it was given.
-  for (Tab& tab : app.open_tabs)
+  for (Tab& tab : app.documents.open_tabs)
     if (!tab.baseline) tab.mark_clean();
   ImGui::BeginChild("main_scroll", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_HorizontalScrollbar);
   draw_tab_strip(app);
   const Visuals v = visuals(app.dark_theme);
-  if (app.active_tab && *app.active_tab < app.open_tabs.size()) {
+  if (app.documents.active_tab && *app.documents.active_tab < app.documents.open_tabs.size()) {
     ImGui::Separator();
     vertical_gap();
-    draw_editor_frame(app, ctx, *app.active_tab);
+    draw_editor_frame(app, ctx, *app.documents.active_tab);
   }
   vertical_gap();
   draw_prompt_frame(app, ctx, v);

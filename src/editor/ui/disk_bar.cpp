@@ -76,7 +76,7 @@ void draw_listing(const std::vector<std::string>& lines) {
 
 void draw_disk_bar(MyApp& app, Tab& tab) {
   if (!tab.disk.changed_text) return;
-  editor::TabEditor& ed = app.editors.for_tab(tab);
+  editor::TabEditor& ed = app.documents.editors.for_tab(tab);
   ImGui::PushID("disk_bar");
   ImGui::AlignTextToFramePadding();
   label("⚠️ File changed on disk:");

@@ -47,7 +47,7 @@ void close_bar(editor::FindSession& find, editor::TabEditor& ed) {
 }  // namespace
 
 void draw_find_bar(MyApp& app, Tab& tab, editor::TabEditor& ed) {
-  editor::FindSession& find = app.find_bar;
+  editor::FindSession& find = app.documents.find_bar;
   editor::EditorModel& model = ed.model;
   const bool keys = bar_keys_free();
   if (keys && ctrl_pressed(kKeyF)) find.request = Request::find;
@@ -56,7 +56,7 @@ void draw_find_bar(MyApp& app, Tab& tab, editor::TabEditor& ed) {
     model.bind(tab.text);
     find.open_bar(model, find.request == Request::replace);
     find.request = Request::none;
-    app.go_to_line.open = false;  // one bar at a time
+    app.documents.go_to_line.open = false;  // one bar at a time
   }
   if (!find.open) {
     ed.find_matches.clear();

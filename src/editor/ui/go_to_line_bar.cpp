@@ -24,14 +24,14 @@ void close_bar(editor::GoToLine& go, editor::TabEditor& ed) {
 }  // namespace
 
 void draw_go_to_line_bar(MyApp& app, Tab& tab, editor::TabEditor& ed) {
-  editor::GoToLine& go = app.go_to_line;
+  editor::GoToLine& go = app.documents.go_to_line;
   const bool keys = bar_keys_free();
   if (keys && ctrl_pressed(kKeyG)) go.requested = true;
   if (std::exchange(go.requested, false)) {
     go.open = go.focus_field = true;
     go.input.clear();
     go.problem.reset();
-    app.find_bar.close();  // one bar at a time
+    app.documents.find_bar.close();  // one bar at a time
   }
   if (!go.open) return;
 

@@ -77,7 +77,7 @@ bool draw_row(MyApp& app, const FileNode& node, MenuKind folder_kind, ImGuiID me
   if (node.is_file()) {
     if (workspace::ui::literal_button(workspace::file_label(path))) {
       const Status opened =
-          workspace::open_file_in_tabs(app.open_tabs, app.active_tab, path, app.settings.max_open_bytes);
+          workspace::open_file_in_tabs(app.documents.open_tabs, app.documents.active_tab, path, app.settings.max_open_bytes);
       if (!opened)
         app.status.set("❌ Cannot open " + path_display(path.filename()) + ": " + opened.error().message);
     }

@@ -31,7 +31,7 @@ void draw_restore_offer(MyApp& app) {
   if (ImGui::Button("♻️ Restore unsaved edits")) {
     for (auto& run : left) {
       for (const auto& backup : run.backups())
-        workspace::restore_in_tabs(app.open_tabs, app.active_tab, backup.file, backup.text,
+        workspace::restore_in_tabs(app.documents.open_tabs, app.documents.active_tab, backup.file, backup.text,
                                    app.settings.max_open_bytes);
       run.discard();
     }

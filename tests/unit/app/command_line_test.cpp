@@ -118,14 +118,14 @@ TEST(MyAppDefaults, EveryFieldStartsAtItsDefault) {
   EXPECT_FALSE(op.op.has_value());
   EXPECT_EQ(op.input, "");
   EXPECT_FALSE(op.pending());
-  EXPECT_THAT(app.open_tabs, IsEmpty());
+  EXPECT_THAT(app.documents.open_tabs, IsEmpty());
   EXPECT_NE(app.syntax_set, nullptr);
   EXPECT_NE(app.theme, nullptr);
   EXPECT_THAT(app.open_folders.get(), IsEmpty());
   EXPECT_TRUE(fs::equivalent(app.current_folder, cwd.path())) << app.current_folder;
   EXPECT_EQ(app.gpio_project_name, "gpio_project");
   EXPECT_EQ(app.gpio_pin, "pin22");
-  EXPECT_FALSE(app.active_tab.has_value());
+  EXPECT_FALSE(app.documents.active_tab.has_value());
   EXPECT_TRUE(app.dark_theme);
   EXPECT_TRUE(app.auto_scroll);
   EXPECT_FALSE(app.prompt_focused);

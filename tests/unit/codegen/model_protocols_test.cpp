@@ -404,15 +404,15 @@ TEST_F(CodegenRequest, ReplacedProgramIsKeptAndCanBeRestored) {
   EXPECT_EQ(*kept, std::vector<std::string>{kUserFile});
 
   // An open tab of the file takes the generated code, then the restored one.
-  app->open_tabs.push_back(Tab{main_rs, kUserFile + "// unsaved\n"});
+  app->documents.open_tabs.push_back(Tab{main_rs, kUserFile + "// unsaved\n"});
   start(settings, "print a crab again");
   finish();
   take_landed_code(*app);
-  EXPECT_EQ(app->open_tabs[0].text, kCode);
+  EXPECT_EQ(app->documents.open_tabs[0].text, kCode);
 
   restore_previous_code(*app);
   EXPECT_EQ(read_file(main_rs), kUserFile);
-  EXPECT_EQ(app->open_tabs[0].text, kUserFile);
+  EXPECT_EQ(app->documents.open_tabs[0].text, kUserFile);
   EXPECT_EQ(app->status.get(), "↩ Restored the previous version of " + path_display(main_rs));
 }
 

@@ -208,24 +208,24 @@ TEST_F(RegenerateProjectFiles, BlinkPromptWritesTheBlinkManifest) {
 
 TEST_F(RegenerateProjectFiles, ExistingManifestTabKeepsItsUnsavedEdits) {
   write_file(project / "Cargo.toml", "[package]\n");
-  app.open_tabs = {{project / "Cargo.toml", "[package]\nname = \"unsaved\"\n"}};
+  app.documents.open_tabs = {{project / "Cargo.toml", "[package]\nname = \"unsaved\"\n"}};
 
   (void)save("fn main() {}\n", main_rs);
 
-  EXPECT_EQ(app.open_tabs[0].text, "[package]\nname = \"unsaved\"\n");
+  EXPECT_EQ(app.documents.open_tabs[0].text, "[package]\nname = \"unsaved\"\n");
   EXPECT_EQ(read_file(project / "Cargo.toml"), "[package]\n");
 }
 
 TEST_F(RegenerateProjectFiles, NewManifestReloadsTheFirstTabOfIt) {
-  app.open_tabs = {{project / "src" / "main.rs", "fn main() {}\n"},
+  app.documents.open_tabs = {{project / "src" / "main.rs", "fn main() {}\n"},
                    {project / "Cargo.toml", "stale"},
                    {project / "Cargo.toml", "second"}};
 
   (void)save("fn main() {}\n", main_rs);
 
-  EXPECT_EQ(app.open_tabs[1].text, kHeader);
-  EXPECT_EQ(app.open_tabs[2].text, "second");
-  EXPECT_EQ(app.open_tabs[0].text, "fn main() {}\n");
+  EXPECT_EQ(app.documents.open_tabs[1].text, kHeader);
+  EXPECT_EQ(app.documents.open_tabs[2].text, "second");
+  EXPECT_EQ(app.documents.open_tabs[0].text, "fn main() {}\n");
 }
 
 TEST_F(RegenerateProjectFiles, RelativeSourcePathWritesIntoTheWorkingDirectory) {
@@ -262,12 +262,12 @@ TEST_F(RegenerateProjectFiles, FailuresAreSilentAndTheNextStepsStillRun) {
   // the manifest goes, so nothing may be written there either.
   write_file(project / ".cargo", "not a folder");
   fs::create_directories(project / "Cargo.toml");
-  app.open_tabs = {{project / "Cargo.toml", "tab"}};
+  app.documents.open_tabs = {{project / "Cargo.toml", "tab"}};
 
   EXPECT_EQ(save("fn main() {}\n", main_rs), "");
 
   EXPECT_TRUE(fs::is_directory(project / "Cargo.toml"));
-  EXPECT_EQ(app.open_tabs[0].text, "tab");
+  EXPECT_EQ(app.documents.open_tabs[0].text, "tab");
   EXPECT_EQ(read_file(project / ".cargo"), "not a folder");
   EXPECT_EQ(read_file(project / "LICENSE-APACHE"), asset("LICENSE-APACHE"));
   EXPECT_EQ(app.current_folder, project);
@@ -275,12 +275,12 @@ TEST_F(RegenerateProjectFiles, FailuresAreSilentAndTheNextStepsStillRun) {
 
 TEST_F(RegenerateProjectFiles, UnwritableManifestIsNotAnnounced) {
   const fs::path gone = dir / "gone";
-  app.open_tabs = {{gone / "Cargo.toml", "unsaved"}};
+  app.documents.open_tabs = {{gone / "Cargo.toml", "unsaved"}};
 
   EXPECT_EQ(save("fn main() {}\n", gone / "src" / "main.rs"), "");
 
   EXPECT_FALSE(fs::exists(gone / "Cargo.toml"));
-  EXPECT_EQ(app.open_tabs[0].text, "unsaved");
+  EXPECT_EQ(app.documents.open_tabs[0].text, "unsaved");
   // Creating .cargo makes the folder, so the later files still land.
   EXPECT_EQ(read_file(gone / "memory.x"), asset("memory.x"));
   EXPECT_EQ(app.current_folder, gone);
