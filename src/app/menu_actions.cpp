@@ -1,7 +1,5 @@
 #include "app/menu_actions.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <optional>
 
@@ -13,91 +11,19 @@
 
 namespace oak {
 
-bool is_main_source(const std::filesystem::path& path) {
-  return path.filename() == "main.rs" && path.parent_path().filename() == "src";
+editor::SaveServices MyApp::save_services() {
+  return {
+      .open_folders = open_folders.get(),
+      .status = status,
+      .format_main_source = [this](const std::string& text) { return format_rust_code(text); },
+      .main_source_saved = [this](const std::string& text,
+                                  const std::filesystem::path& path) { regenerate_project_files(text, path); },
+      .replace_output = [this] { save_output_to_file(*this, true); },
+  };
 }
 
 void save_active_tab(MyApp& app) {
-  if (app.documents.active_tab) save_tab(app, *app.documents.active_tab);
-}
-
-bool changed_on_disk(const Tab& tab) {
-  if (!tab.baseline_on_disk || !tab.baseline) return false;
-  // On the GUI thread: no more than one byte past what the tab knows.
-  const auto now = read_regular_file(tab.path, tab.baseline->size());
-  // A file deleted meanwhile is simply written again.
-  if (!now) return false;
-  return now->more || now->bytes != *tab.baseline;
-}
-
-namespace {
-
-using SaveQuestion = editor::EditorSessions::SaveQuestion;
-
-// Where `path` leads when it is a link out of every open folder it is in;
-// a file in no open folder is the user's own business.
-std::optional<std::filesystem::path> leaves_its_folder(const MyApp& app, const std::filesystem::path& path) {
-  std::error_code ec;
-  const std::filesystem::path file = std::filesystem::absolute(path, ec).lexically_normal();
-  std::optional<std::filesystem::path> outside;
-  for (const std::filesystem::path& folder : app.open_folders.get()) {
-    const std::filesystem::path root = std::filesystem::absolute(folder, ec).lexically_normal();
-    const std::filesystem::path rel = file.lexically_relative(root);
-    if (rel.empty() || *rel.begin() == "..") continue;
-    outside = resolves_outside(file, root);
-    if (!outside) return std::nullopt;
-  }
-  return outside;
-}
-
-// The mode of a regular file nobody may write, as "0444"; root could still.
-std::optional<std::string> read_only_mode(const std::filesystem::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) != 0) return std::nullopt;
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-  return mode;
-}
-
-}  // namespace
-
-bool save_tab(MyApp& app, std::size_t index, SaveMode mode) {
-  if (index >= app.documents.open_tabs.size()) return false;
-  const std::filesystem::path path = app.documents.open_tabs[index].path;
-  const std::uint64_t id = app.documents.open_tabs[index].id;
-  const bool main_source = is_main_source(path);
-  if (mode < SaveMode::link_confirmed) {
-    if (auto target = leaves_its_folder(app, path)) {
-      app.documents.editors.save_question = SaveQuestion{SaveQuestion::Kind::link_outside, id, target->string()};
-      return false;
-    }
-  }
-  if (mode < SaveMode::read_only_confirmed) {
-    if (auto file_mode = read_only_mode(path)) {
-      app.documents.editors.save_question = SaveQuestion{SaveQuestion::Kind::read_only, id, *file_mode};
-      return false;
-    }
-  }
-
-  std::string text = app.documents.open_tabs[index].text;
-  if (main_source) {
-    if (auto formatted = app.format_rust_code(text)) text = std::move(*formatted);
-  }
-  // Asked only now, after the formatter's run, so that a write by another
-  // program while it ran is not overwritten unseen.
-  if (mode < SaveMode::overwrite && changed_on_disk(app.documents.open_tabs[index])) {
-    app.documents.editors.save_conflict = id;
-    return false;
-  }
-  if (const Status written = write_file_atomically(path, text); !written) {
-    app.status.set("❌ Failed to save " + path_display(path) + ": " + written.error().message);
-    return false;
-  }
-  app.status.set("✅ Saved " + path_display(path));
-  app.documents.open_tabs[index].text = text;
-  app.documents.open_tabs[index].mark_saved();
-  if (main_source) app.regenerate_project_files(text, path);
-  return true;
+  if (app.documents.active_tab) editor::save_tab(app.documents, *app.documents.active_tab, app.save_services());
 }
 
 void save_output_to_file(MyApp& app, bool replace) {
@@ -111,6 +37,7 @@ void save_output_to_file(MyApp& app, bool replace) {
   }
   // A folder there cannot be replaced; the write says so.
   if (std::filesystem::exists(status) && !std::filesystem::is_directory(status) && !replace) {
+    using SaveQuestion = editor::EditorSessions::SaveQuestion;
     app.documents.editors.save_question = SaveQuestion{SaveQuestion::Kind::output_exists, 0, {}};
     return;
   }

@@ -1,4 +1,5 @@
 #include "app/my_app.hpp"
+#include "editor/tabs.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,17 @@ MyApp::~MyApp() {
   jobs.stop_and_join();
   runtime.stop();
   runtime.join();
+}
+
+std::string MyApp::window_title(std::string_view app_name) const {
+  return any_unsaved(documents.open_tabs) ? "● " + std::string(app_name) : std::string(app_name);
+}
+
+bool MyApp::may_close_window() {
+  if (documents.editors.window_close.confirmed) return true;
+  if (!any_unsaved(documents.open_tabs)) return true;
+  documents.editors.window_close.asked = true;
+  return false;
 }
 
 }  // namespace oak

@@ -14,6 +14,7 @@
 #include "build/problems.hpp"
 #include "codegen/codegen_state.hpp"
 #include "editor/documents.hpp"
+#include "editor/save.hpp"
 #include "fonts/glyph_wishes.hpp"
 #include "platform/trash.hpp"
 #include "settings/settings.hpp"
@@ -84,6 +85,8 @@ class MyApp {
   // --- Code editor (editor/) ----------------------------------------------
   // The open tabs, their editors, the find bar and go-to-line.
   editor::Documents documents;
+  // What saving a tab needs of the rest of the window.
+  editor::SaveServices save_services();
 
   // --- Frame (drawing code, app/ui) ---------------------------------------
   // One whole frame: fonts (first frame), the toolkit's frame, every panel,

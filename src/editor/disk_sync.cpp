@@ -78,20 +78,20 @@ std::optional<std::string> news_for_status(DiskChange change, const Tab& tab, co
 
 }  // namespace
 
-void sync_tabs_with_disk(MyApp& app) {
+void sync_tabs_with_disk(std::vector<Tab>& tabs, workspace::OpenFileWatch& watch, std::uint64_t max_open_bytes,
+                         const SharedCell<std::string>& status) {
   std::vector<std::filesystem::path> files;
-  files.reserve(app.documents.open_tabs.size());
-  for (const Tab& tab : app.documents.open_tabs) files.push_back(tab.path);
-  app.file_watch.watch(files);
+  files.reserve(tabs.size());
+  for (const Tab& tab : tabs) files.push_back(tab.path);
+  watch.watch(files);
 
   std::map<std::filesystem::path, DiskContent> read;
-  for (const auto& changed : app.file_watch.take_changed())
-    read.emplace(changed, read_now(changed, app.settings.max_open_bytes));
-  for (Tab& tab : app.documents.open_tabs) {
+  for (const auto& changed : watch.take_changed()) read.emplace(changed, read_now(changed, max_open_bytes));
+  for (Tab& tab : tabs) {
     auto found = read.find(tab.path);
     if (found == read.end()) continue;
     const DiskChange change = take_disk_change(tab, found->second);
-    if (auto news = news_for_status(change, tab, found->second)) app.status.set(*news);
+    if (auto news = news_for_status(change, tab, found->second)) status.set(*news);
   }
 }
 

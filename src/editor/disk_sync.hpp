@@ -1,10 +1,14 @@
 #pragma once
 
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "app/my_app.hpp"
+#include "editor/tab.hpp"
 #include "util/result.hpp"
+#include "util/shared_cell.hpp"
+#include "workspace/open_file_watch.hpp"
 
 namespace oak::editor {
 
@@ -32,6 +36,7 @@ void keep_tab_text(Tab& tab);
 
 // Watches the files of the open tabs and brings in what changed since the
 // last frame; the status line says what the user must know.
-void sync_tabs_with_disk(MyApp& app);
+void sync_tabs_with_disk(std::vector<Tab>& tabs, workspace::OpenFileWatch& watch, std::uint64_t max_open_bytes,
+                         const SharedCell<std::string>& status);
 
 }  // namespace oak::editor

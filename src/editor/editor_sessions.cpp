@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/my_app.hpp"
+#include "editor/tab.hpp"
 #include "editor/tab_editor.hpp"
 
 namespace oak::editor {

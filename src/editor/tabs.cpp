@@ -1,5 +1,7 @@
 #include "editor/tabs.hpp"
 
+#include <algorithm>
+
 namespace oak {
 
 void close_tab(std::vector<Tab>& tabs, std::optional<std::size_t>& active_tab, std::size_t c) {
@@ -17,6 +19,10 @@ void close_tab(std::vector<Tab>& tabs, std::optional<std::size_t>& active_tab, s
   } else if (a > c) {
     active_tab = a - 1;
   }
+}
+
+bool any_unsaved(const std::vector<Tab>& tabs) {
+  return std::any_of(tabs.begin(), tabs.end(), [](const Tab& tab) { return tab.dirty(); });
 }
 
 }  // namespace oak

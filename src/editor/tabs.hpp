@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/my_app.hpp"
+#include "editor/tab.hpp"
 
 namespace oak {
 
@@ -12,5 +12,8 @@ namespace oak {
 // same tab, or on its neighbour when the active one was closed. An index
 // outside the list changes nothing.
 void close_tab(std::vector<Tab>& tabs, std::optional<std::size_t>& active_tab, std::size_t c);
+
+// Whether any tab holds edits not yet saved.
+bool any_unsaved(const std::vector<Tab>& tabs);
 
 }  // namespace oak

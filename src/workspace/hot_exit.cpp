@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "app/my_app.hpp"
+#include "editor/tab.hpp"
 
 namespace oak::workspace {
 

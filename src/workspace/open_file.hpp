@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/my_app.hpp"
+#include "editor/tab.hpp"
 #include "util/result.hpp"
 
 namespace oak::workspace {

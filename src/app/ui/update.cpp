@@ -100,7 +100,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   // Generated code lands first, so that its write is not taken for a change
   // made by another program.
   take_landed_code(*this);
-  editor::sync_tabs_with_disk(*this);
+  editor::sync_tabs_with_disk(documents.open_tabs, file_watch, settings.max_open_bytes, status);
   problems.take_finished(cargo_job);
   back_up_unsaved_edits(*this, ctx);
 

@@ -167,7 +167,7 @@ void draw_tab_strip(MyApp& app) {
     ImGui::SameLine();
   }
   ImGui::NewLine();
-  if (close_request) request_tab_close(app, *close_request);
+  if (close_request) request_tab_close(app.documents, *close_request);
 }
 
 void draw_editor_frame(MyApp& app, const GuiContextHandle& ctx, std::size_t index) {
@@ -204,7 +204,7 @@ void draw_central_panel(MyApp& app, const GuiContextHandle& ctx) {
   draw_prompt_frame(app, ctx, v);
   vertical_gap();
   ImGui::EndChild();
-  draw_close_prompt(app);
+  draw_close_prompt(app.documents, app.save_services());
 }
 
 }  // namespace oak::ui
