@@ -4,12 +4,12 @@
 #include <chrono>
 
 #include "app/my_app.hpp"
+#include "app/ui/central_panel.hpp"
 #include "app/ui/menu_bar.hpp"
 #include "app/ui/panel_layout.hpp"
 #include "codegen/codegen_actions.hpp"
 #include "editor/disk_sync.hpp"
 #include "editor/tab_editor.hpp"
-#include "editor/ui/central_panel.hpp"
 #include "tooling/ui/gpio_dialog.hpp"
 #include "ui/fonts.hpp"
 #include "ui/panels.hpp"
@@ -121,7 +121,16 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   ui::end_panel();
 
   ui::begin_panel("file_tree", rects.left);
-  ui::render_project_panel(*this);
+  ui::render_project_panel({
+      .open_folders = open_folders,
+      .file_op = file_op,
+      .tree_cache = tree_cache,
+      .tree_rows = tree_rows,
+      .trash_env = trash_env,
+      .documents = documents,
+      .max_open_bytes = settings.max_open_bytes,
+      .status = status,
+  });
   ui::end_panel();
 
   ui::begin_panel("settings_panel", rects.right);
@@ -148,7 +157,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
 
   workspace::handle_file_ops(file_op, tree_cache, status);
   draw_gpio_window(*this, ctx);
-  ui::draw_restore_offer(*this);
+  ui::draw_restore_offer(hot_exit, documents, settings.max_open_bytes, status);
 
   wake_for_text_field_caret(ctx);
   wake_for_modal_fade(ctx);

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/my_app.hpp"
 #include "editor/disk_sync.hpp"
 #include "editor/tab_editor.hpp"
 #include "ui/fonts.hpp"
@@ -74,9 +73,9 @@ void draw_listing(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void draw_disk_bar(MyApp& app, Tab& tab) {
+void draw_disk_bar(editor::Documents& documents, Tab& tab) {
   if (!tab.disk.changed_text) return;
-  editor::TabEditor& ed = app.documents.editors.for_tab(tab);
+  editor::TabEditor& ed = documents.editors.for_tab(tab);
   ImGui::PushID("disk_bar");
   ImGui::AlignTextToFramePadding();
   label("⚠️ File changed on disk:");

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "app/my_app.hpp"
 #include "editor/find_session.hpp"
 #include "editor/tab_editor.hpp"
 #include "editor/ui/bar_input.hpp"
@@ -46,8 +45,9 @@ void close_bar(editor::FindSession& find, editor::TabEditor& ed) {
 
 }  // namespace
 
-void draw_find_bar(MyApp& app, Tab& tab, editor::TabEditor& ed) {
-  editor::FindSession& find = app.documents.find_bar;
+void draw_find_bar(editor::Documents& documents, Tab& tab, editor::TabEditor& ed,
+                   const SharedCell<std::string>& status) {
+  editor::FindSession& find = documents.find_bar;
   editor::EditorModel& model = ed.model;
   const bool keys = bar_keys_free();
   if (keys && ctrl_pressed(kKeyF)) find.request = Request::find;
@@ -56,7 +56,7 @@ void draw_find_bar(MyApp& app, Tab& tab, editor::TabEditor& ed) {
     model.bind(tab.text);
     find.open_bar(model, find.request == Request::replace);
     find.request = Request::none;
-    app.documents.go_to_line.open = false;  // one bar at a time
+    documents.go_to_line.open = false;  // one bar at a time
   }
   if (!find.open) {
     ed.find_matches.clear();
@@ -105,7 +105,7 @@ void draw_find_bar(MyApp& app, Tab& tab, editor::TabEditor& ed) {
     ImGui::SameLine();
     if (ImGui::Button("Replace All")) {
       const Result<std::size_t> replaced = editor::replace_every_match(model, matches, find.replacement);
-      app.status.set(replaced ? "Replaced " + std::to_string(*replaced) + (*replaced == 1 ? " match" : " matches")
+      status.set(replaced ? "Replaced " + std::to_string(*replaced) + (*replaced == 1 ? " match" : " matches")
                               : replaced.error().message);
       moved = true;
     }

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "app/my_app.hpp"
 #include "editor/go_to_line.hpp"
 #include "editor/tab_editor.hpp"
 #include "editor/ui/bar_input.hpp"
@@ -23,15 +22,15 @@ void close_bar(editor::GoToLine& go, editor::TabEditor& ed) {
 
 }  // namespace
 
-void draw_go_to_line_bar(MyApp& app, Tab& tab, editor::TabEditor& ed) {
-  editor::GoToLine& go = app.documents.go_to_line;
+void draw_go_to_line_bar(editor::Documents& documents, Tab& tab, editor::TabEditor& ed) {
+  editor::GoToLine& go = documents.go_to_line;
   const bool keys = bar_keys_free();
   if (keys && ctrl_pressed(kKeyG)) go.requested = true;
   if (std::exchange(go.requested, false)) {
     go.open = go.focus_field = true;
     go.input.clear();
     go.problem.reset();
-    app.documents.find_bar.close();  // one bar at a time
+    documents.find_bar.close();  // one bar at a time
   }
   if (!go.open) return;
 

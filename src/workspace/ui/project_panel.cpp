@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/my_app.hpp"
 #include "ui/panels.hpp"
 #include "util/text.hpp"
 #include "workspace/file_node.hpp"
@@ -32,62 +31,62 @@ namespace {
 enum class MenuKind { Root, Folder, File };
 
 // The pending operation is replaced whole, typed text included.
-void start_file_op(MyApp& app, const fs::path& target, FileOpKind op, std::string input) {
+void start_file_op(const ui::ProjectPanelModel& panel, const fs::path& target, FileOpKind op, std::string input) {
   FileOpState next{target, op, std::move(input)};
-  app.file_op.set(std::move(next));
+  panel.file_op.set(std::move(next));
 }
 
-void move_to_trash(MyApp& app, const fs::path& entry) {
-  auto moved = workspace::delete_entry(entry, app.trash_env);
+void move_to_trash(const ui::ProjectPanelModel& panel, const fs::path& entry) {
+  auto moved = workspace::delete_entry(entry, panel.trash_env);
   if (!moved) {
-    app.status.set("❌ Not deleted: " + moved.error().message);
+    panel.status.set("❌ Not deleted: " + moved.error().message);
     return;
   }
-  app.tree_cache.invalidate(entry);
+  panel.tree_cache.invalidate(entry);
 }
 
-void close_folder(MyApp& app, const fs::path& root) {
-  app.open_folders.with([&](std::vector<fs::path>& folders) {
+void close_folder(const ui::ProjectPanelModel& panel, const fs::path& root) {
+  panel.open_folders.with([&](std::vector<fs::path>& folders) {
     std::erase_if(folders, [&](const fs::path& f) { return workspace::same_components(f, root); });
   });
 }
 
 // The menus are keyed by the entry's path within a scope of their own, so an
 // open menu stays with its entry however the rows around it change.
-void context_menu(MyApp& app, MenuKind kind, const fs::path& entry, ImGuiID scope) {
+void context_menu(const ui::ProjectPanelModel& panel, MenuKind kind, const fs::path& entry, ImGuiID scope) {
   const std::string& key = entry.native();
   const ImGuiID id = ImHashStr(key.data(), key.size(), scope);
   if (!workspace::ui::begin_item_menu(id)) return;
   ui::close_popup_on_escape();
   if (kind != MenuKind::File) {
-    if (ImGui::MenuItem("📄 New File")) start_file_op(app, entry, FileOpKind::NewFile, {});
-    if (ImGui::MenuItem("📁 New Folder")) start_file_op(app, entry, FileOpKind::NewFolder, {});
+    if (ImGui::MenuItem("📄 New File")) start_file_op(panel, entry, FileOpKind::NewFile, {});
+    if (ImGui::MenuItem("📁 New Folder")) start_file_op(panel, entry, FileOpKind::NewFolder, {});
   }
   // A root such as "." or "/" has no name of its own to edit.
   if (workspace::final_name(entry) && ImGui::MenuItem("✏️ Rename"))
-    start_file_op(app, entry, FileOpKind::Rename, workspace::entry_name(entry));
-  if (ImGui::MenuItem(kind == MenuKind::File ? "🗑 Delete" : "🗑 Delete Folder")) move_to_trash(app, entry);
-  if (kind == MenuKind::Root && ImGui::MenuItem("❌ Close Folder")) close_folder(app, entry);
+    start_file_op(panel, entry, FileOpKind::Rename, workspace::entry_name(entry));
+  if (ImGui::MenuItem(kind == MenuKind::File ? "🗑 Delete" : "🗑 Delete Folder")) move_to_trash(panel, entry);
+  if (kind == MenuKind::Root && ImGui::MenuItem("❌ Close Folder")) close_folder(panel, entry);
   ImGui::EndPopup();
 }
 
 // One row; for a folder, whether it is open after this frame's input.
-bool draw_row(MyApp& app, const FileNode& node, MenuKind folder_kind, ImGuiID menu_scope) {
+bool draw_row(const ui::ProjectPanelModel& panel, const FileNode& node, MenuKind folder_kind, ImGuiID menu_scope) {
   const fs::path path = node.path();
   if (node.is_file()) {
     if (workspace::ui::literal_button(workspace::file_label(path))) {
       const Status opened =
-          workspace::open_file_in_tabs(app.documents.open_tabs, app.documents.active_tab, path, app.settings.max_open_bytes);
+          workspace::open_file_in_tabs(panel.documents.open_tabs, panel.documents.active_tab, path, panel.max_open_bytes);
       if (!opened)
-        app.status.set("❌ Cannot open " + path_display(path.filename()) + ": " + opened.error().message);
+        panel.status.set("❌ Cannot open " + path_display(path.filename()) + ": " + opened.error().message);
     }
-    context_menu(app, MenuKind::File, path, menu_scope);
+    context_menu(panel, MenuKind::File, path, menu_scope);
     return false;
   }
   const FileNode::Folder& folder = *node.as_folder();
   const bool open =
       workspace::ui::literal_header(folder.name, ImGuiTreeNodeFlags_NoTreePushOnOpen);
-  context_menu(app, folder_kind, path, menu_scope);
+  context_menu(panel, folder_kind, path, menu_scope);
   return open;
 }
 
@@ -99,16 +98,16 @@ std::uint32_t label_id(std::string_view label, std::uint32_t scope) {
 
 namespace ui {
 
-void render_project_panel(MyApp& app) {
+void render_project_panel(const ProjectPanelModel& panel) {
   heading("📂 Project Files");
-  std::vector<fs::path> roots = app.open_folders.get();
+  std::vector<fs::path> roots = panel.open_folders.get();
   if (roots.empty()) roots.emplace_back("Rust_Project");
 
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   ImGuiStorage* storage = window->DC.StateStorage;
   const auto is_open = [storage](std::uint32_t id) { return storage->GetInt(id, 0) != 0; };
-  workspace::TreeRowList& list = app.tree_rows;
-  list.show(app.tree_cache.trees(roots), window->IDStack.back(), &label_id, is_open);
+  workspace::TreeRowList& list = panel.tree_rows;
+  list.show(panel.tree_cache.trees(roots), window->IDStack.back(), &label_id, is_open);
 
   const ImGuiID menus = ImGui::GetID("##tree_menus");
   const float indent = ImGui::GetStyle().IndentSpacing;
@@ -124,7 +123,7 @@ void render_project_panel(MyApp& app) {
     // Roots of equal names share a header state; their menus stay apart.
     const std::size_t root = row.root;
     const ImGuiID menu_scope = ImHashData(&root, sizeof root, menus);
-    const bool open = draw_row(app, *row.node, row.depth == 0 ? MenuKind::Root : MenuKind::Folder, menu_scope);
+    const bool open = draw_row(panel, *row.node, row.depth == 0 ? MenuKind::Root : MenuKind::Folder, menu_scope);
     ImGui::PopID();
     if (row.depth > 0) ImGui::Unindent(shift);
     if (row.node->is_folder() && open != row.open) {

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/my_app.hpp"
 #include "ui/panels.hpp"
 #include "util/text.hpp"
 #include "workspace/open_file.hpp"
@@ -15,8 +14,9 @@ namespace {
 constexpr char kPopup[] = "♻️ Restore unsaved edits##offer";
 }
 
-void draw_restore_offer(MyApp& app) {
-  auto& left = app.hot_exit.left;
+void draw_restore_offer(workspace::HotExit& hot_exit, editor::Documents& documents, std::uint64_t max_open_bytes,
+                        const SharedCell<std::string>& status) {
+  auto& left = hot_exit.left;
   if (left.empty()) return;
   if (!begin_question(kPopup)) return;
   label("OAKBENCH did not close cleanly last time. These files had unsaved edits:");
@@ -31,11 +31,11 @@ void draw_restore_offer(MyApp& app) {
   if (ImGui::Button("♻️ Restore unsaved edits")) {
     for (auto& run : left) {
       for (const auto& backup : run.backups())
-        workspace::restore_in_tabs(app.documents.open_tabs, app.documents.active_tab, backup.file, backup.text,
-                                   app.settings.max_open_bytes);
+        workspace::restore_in_tabs(documents.open_tabs, documents.active_tab, backup.file, backup.text,
+                                   max_open_bytes);
       run.discard();
     }
-    app.status.set("♻️ Restored unsaved edits of " + std::to_string(count) + (count == 1 ? " file" : " files"));
+    status.set("♻️ Restored unsaved edits of " + std::to_string(count) + (count == 1 ? " file" : " files"));
     done = true;
   }
   ImGui::SameLine();

@@ -1,4 +1,4 @@
-#include "editor/ui/central_panel.hpp"
+#include "app/ui/central_panel.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -181,9 +181,9 @@ void draw_editor_frame(MyApp& app, const GuiContextHandle& ctx, std::size_t inde
   ImGui::PushStyleColor(ImGuiCol_Text, v.hyperlink);
   heading(("\xF0\x9F\x93\x9D Editing: " + path_display(tab.path)).c_str());
   ImGui::PopStyleColor();
-  draw_disk_bar(app, tab);
-  draw_find_bar(app, tab, app.documents.editors.for_tab(tab));
-  draw_go_to_line_bar(app, tab, app.documents.editors.for_tab(tab));
+  draw_disk_bar(app.documents, tab);
+  draw_find_bar(app.documents, tab, app.documents.editors.for_tab(tab), app.status);
+  draw_go_to_line_bar(app.documents, tab, app.documents.editors.for_tab(tab));
   draw_editor_area(app, ctx, tab, v, inner_width);
 }
 
