@@ -142,7 +142,7 @@ void draw_menu_bar(MyApp& app, const GuiContextHandle& ctx) {
     run_menu(app, ctx);
     terminal_menu(app);
     ImGui::BeginGroup();
-    toggle_board_scripts(app);
+    toggle_board_scripts(app.board_running, app.output, app.settings);
     ImGui::EndGroup();
     ImGui::EndMenuBar();
   }
