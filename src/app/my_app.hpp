@@ -18,10 +18,10 @@
 #include "fonts/glyph_wishes.hpp"
 #include "platform/trash.hpp"
 #include "settings/settings.hpp"
+#include "ui/view.hpp"
 #include "util/gui_context.hpp"
 #include "util/job.hpp"
 #include "util/log_cell.hpp"
-#include "util/output_view.hpp"
 #include "util/run_queue.hpp"
 #include "util/shared_cell.hpp"
 #include "workspace/file_op.hpp"
@@ -74,7 +74,6 @@ class MyApp {
   bool board_running = false;
 
   Settings settings;
-  OutputViewState output_view;
   // The program that "📂 Open Folder" starts for a second window; empty
   // means the running executable.
   std::filesystem::path self_executable;
@@ -92,6 +91,10 @@ class MyApp {
   // One whole frame: fonts (first frame), the toolkit's frame, every panel,
   // then the toolkit's draw data, ready for the backend to render.
   void update(const GuiContextHandle& ctx, const FrameHandle& frame);
+  // The bottom panel's views, each with its own state (app/ui/bottom_panel
+  // registers them on the first frame, being drawing code).
+  ui::ViewPanel bottom_views;
+  bool bottom_views_registered = false;
   // The window's close button: true when nothing unsaved stands in the way;
   // otherwise the next frames ask the user, and window_close_confirmed()
   // turns true once the answer lets the window go.

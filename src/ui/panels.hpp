@@ -11,10 +11,6 @@ class MyApp;
 
 namespace oak::ui {
 
-// Bottom panel: the output log, read-only, with its close button, and the
-// last build's problems beside it.
-void draw_output_panel(MyApp& app, const GuiContextHandle& ctx);
-
 // Right panel: theme, auto-scroll, status and the settings in effect.
 void draw_settings_panel(MyApp& app, const GuiContextHandle& ctx);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/my_app.hpp"
+#include "app/ui/output_view.hpp"
 #include "support/gui/harness.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame_digest.hpp"
@@ -92,7 +93,7 @@ TEST(AppShell, OutputViewBreaksLinesAtLoneCarriageReturnsAndKeepsTheLog) {
     GuiHarness h(app);
     h.frames(2);
     const float line = ui::font(ui::FontRole::Mono)->FontSize;
-    EXPECT_FLOAT_EQ(app.output_view.text_height, c.lines * line) << c.log;
+    EXPECT_FLOAT_EQ(app.bottom_views.find<ui::OutputView>()->state.text_height, c.lines * line) << c.log;
     EXPECT_EQ(app.output.get(), c.log);
   }
 }

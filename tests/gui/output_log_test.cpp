@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/my_app.hpp"
+#include "app/ui/output_view.hpp"
 #include "support/gui/harness.hpp"
 #include "ui/fonts.hpp"
 
@@ -84,7 +85,7 @@ TEST_F(OutputLog, AStreamingLogFollowsItsEndAndShowsEveryPiece) {
   EXPECT_GT(scroll->ScrollMax.y, 0.0f) << "the log is longer than its view";
   const float line = ui::font(ui::FontRole::Mono)->FontSize;
   EXPECT_GE(scroll->Scroll.y, scroll->ScrollMax.y - line) << "the view follows the end";
-  EXPECT_FLOAT_EQ(app.output_view.text_height, 201 * line);
+  EXPECT_FLOAT_EQ(app.bottom_views.find<ui::OutputView>()->state.text_height, 201 * line);
 
   h.click_at(scroll->InnerRect.GetCenter());
   h.press(ImGuiKey_A, true);

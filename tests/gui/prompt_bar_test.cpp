@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/my_app.hpp"
+#include "app/ui/output_view.hpp"
 #include "support/gui/editor_driver.hpp"
 #include "support/gui/harness.hpp"
 #include "support/model_server.hpp"
@@ -64,10 +65,11 @@ class PromptBar : public ::testing::Test {
   // output panel showed on the way.
   std::vector<std::string> frames_until_idle() {
     std::vector<std::string> shown;
+    const OutputViewState& log = app->bottom_views.find<ui::OutputView>()->state;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     do {
       h->frame();
-      if (shown.empty() || shown.back() != app->output_view.lines.text()) shown.push_back(app->output_view.lines.text());
+      if (shown.empty() || shown.back() != log.lines.text()) shown.push_back(log.lines.text());
       if (std::chrono::steady_clock::now() > deadline) {
         ADD_FAILURE() << "the request did not end; status: " << app->status.get();
         break;
@@ -75,7 +77,7 @@ class PromptBar : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (app->busy.get());
     h->frames(2);
-    shown.push_back(app->output_view.lines.text());
+    shown.push_back(log.lines.text());
     return shown;
   }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/my_app.hpp"
+#include "app/ui/bottom_panel.hpp"
 #include "app/ui/central_panel.hpp"
 #include "app/ui/menu_bar.hpp"
 #include "app/ui/panel_layout.hpp"
@@ -94,6 +95,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   if (frame.begin_backend_frame) frame.begin_backend_frame();
   ui::release_font_pixels(io);
   ImGui::NewFrame();
+  ui::register_bottom_views(*this);
   wake_on_disk_change(*this, ctx);
   jobs.set_repaint(ctx);
   gui_queue.run();
@@ -144,7 +146,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
 
   if (show_terminal) {
     ui::begin_panel("terminal_output", rects.bottom);
-    ui::draw_output_panel(*this, ctx);
+    ui::draw_bottom_panel(*this, ctx);
     ui::end_panel();
   }
 

@@ -26,9 +26,26 @@ std::string problems_summary(const build::DiagnosticReport& report) {
   return "❌ " + count(report.errors, "error", "errors") + "  ⚠ " + count(report.warnings, "warning", "warnings");
 }
 
-void draw_problems_view(MyApp& app, const GuiContextHandle& ctx) {
+bool ProblemsView::available() const { return app_.problems.result() != nullptr; }
+
+Attention ProblemsView::attention() {
+  if (judged_ != app_.problems.generation()) {
+    judged_ = app_.problems.generation();
+    const build::BuildResult* result = app_.problems.result();
+    if (result && result->report.errors > 0) {
+      unseen_ = true;
+      return Attention::raise;
+    }
+    unseen_ = result && result->report.warnings > 0;
+  }
+  return unseen_ ? Attention::hint : Attention::none;
+}
+
+void ProblemsView::draw(const GuiContextHandle& ctx) {
+  MyApp& app = app_;
   const build::BuildResult* result = app.problems.result();
   if (!result) return;
+  unseen_ = false;
   ImGui::AlignTextToFramePadding();
   label(problems_summary(result->report).c_str());
   ImGui::SameLine();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "build/diagnostics.hpp"
+#include "ui/view.hpp"
 #include "util/gui_context.hpp"
 
 namespace oak {
@@ -14,9 +16,24 @@ namespace oak::ui {
 // "❌ 2 errors  ⚠ 1 warning", or "✅ No problems".
 std::string problems_summary(const build::DiagnosticReport& report);
 
-// Beside the log once a build has finished: the summary, "🩹 Fix with
-// Model", and one row per diagnostic (severity, message, file:line:col);
-// a click on a row opens its place in the editor.
-void draw_problems_view(MyApp& app, const GuiContextHandle& ctx);
+// "⚠ Problems", once a build has finished: the summary, "🩹 Fix with Model",
+// and one row per diagnostic (severity, message, file:line:col); a click on
+// a row opens its place in the editor. A build with errors brings it to the
+// front; one with warnings only marks its tab until it is looked at.
+class ProblemsView : public View {
+ public:
+  explicit ProblemsView(MyApp& app) : app_(app) {}
+
+  const char* title() const override { return "⚠ Problems"; }
+  bool available() const override;
+  Attention attention() override;
+  void draw(const GuiContextHandle& ctx) override;
+
+ private:
+  MyApp& app_;
+  // The generation of the problems last judged for attention.
+  std::uint64_t judged_ = 0;
+  bool unseen_ = false;
+};
 
 }  // namespace oak::ui

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "app/my_app.hpp"
 
@@ -129,6 +130,13 @@ int GuiHarness::frames_on_demand(double seconds, const std::function<void()>& af
 }
 
 void GuiHarness::record(ImGuiID id, const ImRect& rect) {
+  // A tab tells its label before its box: the box belongs to that entry.
+  if (const ImGuiID told = std::exchange(told_before_box_, 0); told == id && !current_.empty() &&
+                                                               current_.back().id == id) {
+    current_.back().rect = rect;
+    if (context_->CurrentWindow) current_.back().window = context_->CurrentWindow->Name;
+    return;
+  }
   SeenItem item;
   item.id = id;
   item.rect = rect;
@@ -148,6 +156,7 @@ void GuiHarness::record_info(ImGuiID id, const char* label, ImGuiItemStatusFlags
   record(id, context_->LastItemData.Rect);
   current_.back().label = label ? label : "";
   current_.back().flags = flags;
+  told_before_box_ = id;
 }
 
 std::vector<SeenItem> GuiHarness::find_all(std::string_view label) const {

@@ -91,6 +91,7 @@ class GuiHarness {
   GuiContextHandle gui_;
   ImGuiContext* context_ = nullptr;
   std::vector<SeenItem> current_, last_;
+  ImGuiID told_before_box_ = 0;  // an item labelled before its box was seen
   std::string clipboard_;
   double time_ = 0.0;
   float next_delta_ = 0.0f;  // the next frame's time step, when not the usual

@@ -1,0 +1,20 @@
+#include "app/ui/bottom_panel.hpp"
+
+#include <memory>
+
+#include "app/my_app.hpp"
+#include "app/ui/output_view.hpp"
+#include "build/ui/problems_view.hpp"
+
+namespace oak::ui {
+
+void register_bottom_views(MyApp& app) {
+  if (app.bottom_views_registered) return;
+  app.bottom_views_registered = true;
+  app.bottom_views.add(std::make_unique<OutputView>(app));
+  app.bottom_views.add(std::make_unique<ProblemsView>(app));
+}
+
+void draw_bottom_panel(MyApp& app, const GuiContextHandle& ctx) { app.bottom_views.draw(ctx, "##bottom_views"); }
+
+}  // namespace oak::ui
