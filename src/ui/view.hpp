@@ -59,6 +59,7 @@ class ViewPanel {
 
  private:
   std::vector<std::unique_ptr<View>> views_;
+  std::vector<const View*> last_tabs_;  // the views that had tabs last frame
 };
 
 }  // namespace oak::ui

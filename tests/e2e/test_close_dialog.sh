@@ -50,10 +50,11 @@ blue_offset() {
   [[ -n "$offset" ]] && echo "$offset"
 }
 first_blue() { blue_offset "$@" || fail "no question on screen (looked along $*)"; }
-# Whether a question shows in the middle of the window.
+# Whether a question shows in the middle of the window, above the bottom
+# panel (its tab bar ends in a blue line).
 question_shown() {
   "$X11_TOOL" shot "$work/question.ppm" || fail "screenshot"
-  blue_offset 640 150 1 500 >/dev/null
+  blue_offset 640 150 1 420 >/dev/null
 }
 question_gone() { ! question_shown; }
 # answer save|discard|cancel: clicks that answer of the question on screen.
@@ -64,7 +65,7 @@ answer() {
   local offset top left row
   case $1 in save) offset=42 ;; discard) offset=128 ;; cancel) offset=210 ;; esac
   "$X11_TOOL" shot "$work/question.ppm" || fail "screenshot"
-  top=$(first_blue 640 150 1 500) || exit 1
+  top=$(first_blue 640 150 1 420) || exit 1
   top=$((150 + top))
   left=$(first_blue 200 $((top + 3)) 440 1) || exit 1
   left=$((200 + left))

@@ -55,12 +55,13 @@ window_up "$work"
 
 # Positions in the 1280x800 window: the "▶ Run" menu and its "🔧 Build & Run
 # Project", then, once the build has finished, "🩹 Fix with Model" and the
-# first row of the Problems view beside the log, and a line of the editor.
-fix_button=(920 630)
-first_problem=(800 664)
+# first row of the Problems view, whose tab the failed build brings to the
+# front, and a line of the editor.
+fix_button=(460 630)
+first_problem=(500 664)
 
 # The Problems view shows once the build has finished: the blue of the
-# "🩹 Fix with Model" button replaces the grey of the log.
+# "🩹 Fix with Model" button replaces the dark grey of the log's heading.
 problems_shown() {
   "$X11_TOOL" shot "$work/probe.ppm" || fail "screenshot"
   local brightness

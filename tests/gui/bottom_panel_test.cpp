@@ -71,7 +71,9 @@ class BottomPanel : public ::testing::Test {
     job->result = std::make_shared<const build::BuildResult>(build::read_build_result(log, "/tmp/demo", 1 << 20));
     job->finished = true;
     app.cargo_job = job;
-    h.frames(3);
+    // The job's end wakes the window for one frame; the rest only as the
+    // window asks, as a window drawn on demand would run them.
+    h.frames_on_demand(1.0);
   }
 
   bool output_shown() const { return h.exists("🖥 Terminal Output") && h.exists("##output") && h.exists("❌"); }
