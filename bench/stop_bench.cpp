@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/my_app.hpp"
-#include "codegen/codegen_actions.hpp"
+#include "app/menu_actions.hpp"
 
 namespace {
 
@@ -83,7 +83,7 @@ void BM_StopAStreamingGeneration(benchmark::State& state) {
   app.open_folders.set({std::filesystem::temp_directory_path() / "oakbench-stop-bench"});
   const auto ctx = std::make_shared<oak::GuiContext>();
   for (auto _ : state) {
-    app.run_task(ctx);
+    oak::codegen::run_task(app.request_wiring(), ctx, app.prompt, app.show_gpio_dialog);
     while (app.output.get().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Somewhere between two of the task's looks at the stop switch.
     std::this_thread::sleep_for(std::chrono::milliseconds(20 + state.iterations() % 40));

@@ -20,6 +20,10 @@ void save_output_to_file(MyApp& app, bool replace = false);
 // "📥 Paste to Current File": appends `text` to the active tab.
 void paste_to_active_tab(MyApp& app, const std::string& text);
 
+// "⏹ Stop": stops a running generation and a running build.
+void stop_running_work(MyApp& app);
+bool running_work_can_stop(const MyApp& app);
+
 // "📂 Open Folder" after the user chose `folder`: shown in this window when
 // no folder is open, otherwise opened in a new instance of the program.
 void open_folder(MyApp& app, const std::filesystem::path& folder);

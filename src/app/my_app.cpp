@@ -21,10 +21,7 @@ std::filesystem::path working_directory() {
 }  // namespace
 
 MyApp::MyApp(Settings app_settings)
-    // Model requests and listings wait on the network; two at once is plenty,
-    // and each idle thread costs memory from the first frame on.
-    : runtime(2),
-      syntax_set(hl::SyntaxSet::load_builtin()),
+    : syntax_set(hl::SyntaxSet::load_builtin()),
       theme(hl::Theme::load_builtin("base16-ocean.dark")),
       current_folder(working_directory()),
       settings(std::move(app_settings)),
@@ -37,14 +34,14 @@ MyApp::MyApp(Settings app_settings)
 }
 
 MyApp::~MyApp() {
-  // Tasks still running are abandoned with the window: the flag makes one
-  // that waits on the network give up at once.
-  codegen.closing->store(true);
   // A program started by `cargo run` must not outlive the window.
   if (cargo_job) cargo_job->process->stop();
+  // Stops a generation that waits on the network, as Stop would.
   jobs.stop_and_join();
-  runtime.stop();
-  runtime.join();
+}
+
+codegen::RequestWiring MyApp::request_wiring() {
+  return {jobs, codegen, settings, open_folders, documents.open_tabs, status, output, busy};
 }
 
 std::string MyApp::window_title(std::string_view app_name) const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <asio/thread_pool.hpp>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "app/ui/folder_browser.hpp"
 #include "build/problems.hpp"
 #include "codegen/codegen_state.hpp"
+#include "codegen/run_task.hpp"
 #include "editor/documents.hpp"
 #include "editor/save.hpp"
 #include "fonts/glyph_wishes.hpp"
@@ -55,7 +55,6 @@ class MyApp {
   std::string prompt;
   LogCell output;
   SharedCell<bool> busy{false};
-  asio::thread_pool runtime;
   SharedCell<std::string> status{std::string("Idle")};
   SharedCell<FileOpState> file_op;
   std::shared_ptr<const hl::SyntaxSet> syntax_set;
@@ -104,13 +103,12 @@ class MyApp {
   std::string window_title(std::string_view app_name) const;
 
   // --- Code generation (codegen/) -----------------------------------------
-  void run_task(const GuiContextHandle& ctx);
-  // Sends `text` to the model server as the prompt bar would, whatever it
-  // says (no GPIO dialog), leaving the prompt field alone.
-  void send_prompt(const GuiContextHandle& ctx, std::string text);
-  // The running generation's stop switch, conversations, code waiting for
-  // its tabs, the server's models.
+  // The latest generation and model-list jobs, conversations, the server's
+  // models.
   CodegenState codegen;
+  // What codegen::run_task and codegen::send_prompt work with: this
+  // window's cells, tabs and job runner.
+  codegen::RequestWiring request_wiring();
 
   // --- Build (build/) -----------------------------------------------------
   void run_project(const GuiContextHandle& ctx, const std::filesystem::path& path);

@@ -99,7 +99,7 @@ void fix_with_model(MyApp& app, const GuiContextHandle& ctx) {
       if (auto text = read_regular_file(target, app.settings.max_open_bytes); text && !text->more)
         program = std::move(text->bytes);
   }
-  app.send_prompt(ctx, fix_prompt(app.problems.result()->report, program));
+  codegen::send_prompt(app.request_wiring(), ctx, fix_prompt(app.problems.result()->report, program));
 }
 
 }  // namespace oak::build

@@ -1,27 +1,33 @@
 #pragma once
 
-#include "util/gui_context.hpp"
+#include <filesystem>
+#include <string>
+#include <vector>
 
-namespace oak {
-class MyApp;
+#include "codegen/codegen_state.hpp"
+#include "editor/tab.hpp"
+#include "settings/settings.hpp"
+#include "util/job.hpp"
+#include "util/shared_cell.hpp"
+
+namespace oak::codegen {
 
 // Hands code that replaced a file to the file's open tabs, each taking it as
-// one undoable edit. Called at the start of every frame.
-void take_landed_code(MyApp& app);
+// one undoable edit.
+void take_landed_code(std::vector<Tab>& open_tabs, const LandedCode& code);
 
 // "↩ Restore Previous main.rs": the previous kept version of the target
-// src/main.rs goes back into the file (and its tabs, undoably); the text it
-// replaces is kept too.
-void restore_previous_code(MyApp& app);
+// src/main.rs of `folders` goes back into the file (and its tabs, undoably);
+// the text it replaces is kept too.
+void restore_previous_code(const Settings& settings, const std::vector<std::filesystem::path>& folders,
+                           std::vector<Tab>& open_tabs, const SharedCell<std::string>& status);
 
 // "🧹 New Conversation": earlier prompts of the project are no longer sent.
-void new_conversation(MyApp& app);
+void new_conversation(CodegenState& state, const std::vector<std::filesystem::path>& folders,
+                      const SharedCell<std::string>& status);
 
-// Asks the server for its models in the background, for the settings panel.
-void fetch_models(MyApp& app, const GuiContextHandle& ctx);
+// Asks the server for its models in the background, for the settings panel;
+// a fetch still running is stopped, so an older list never replaces a newer.
+void fetch_models(JobRunner& jobs, CodegenState& state, const Settings& settings);
 
-// "⏹ Stop": stops a running generation and a running build.
-void stop_running_work(MyApp& app);
-bool running_work_can_stop(const MyApp& app);
-
-}  // namespace oak
+}  // namespace oak::codegen

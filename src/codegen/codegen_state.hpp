@@ -1,28 +1,32 @@
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "codegen/generation.hpp"
+#include "util/job.hpp"
+#include "util/result.hpp"
 #include "util/shared_cell.hpp"
 
 namespace oak {
 
-// The stop switch of one generation, shared by the GUI and its task.
-struct GenerationControl {
-  std::atomic<bool> stop{false};
-  std::atomic<bool> running{true};
-};
-
-// Generated (or restored) text that replaced a file, waiting for the GUI
-// thread to hand it to the file's open tabs.
+// Generated (or restored) text that replaced a file, for the file's open tabs.
 struct LandedCode {
   std::filesystem::path file;
   std::string text;
+};
+
+// How one generation ended, and the line the status shows for it.
+struct GenerationOutcome {
+  enum class Kind { written, cut_off, stopped, failed };
+  Kind kind = Kind::failed;
+  std::string status;
+  // The code that now is in the target file; set only when written.
+  std::optional<LandedCode> landed;
 };
 
 // Earlier prompts and answers, per project folder.
@@ -35,23 +39,29 @@ struct ModelList {
   std::string error;
 };
 
+// What one fetch of the model list came to.
+struct ModelListOutcome {
+  Result<std::vector<std::string>> names;
+  // A newer fetch, or the window's end, took over: its list is not shown.
+  bool stopped = false;
+};
+
 // What code generation keeps between requests. Cells are shared with the
-// request tasks; `current` belongs to the GUI thread.
+// jobs; the job handles belong to the GUI thread.
 struct CodegenState {
   // Conversations are bounded: the oldest turns go first.
   static constexpr std::size_t kMaxTurns = 8;
   static constexpr std::size_t kMaxConversationBytes = 96 * 1024;
 
-  std::shared_ptr<GenerationControl> current;
-  // Set when the window closes: every task gives up.
-  std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
+  // The latest generation and model-list fetch (running or done).
+  std::shared_ptr<Job<GenerationOutcome>> generation;
+  std::shared_ptr<Job<ModelListOutcome>> model_fetch;
   SharedCell<Conversations> conversations;
-  SharedCell<std::vector<LandedCode>> landed;
   SharedCell<ModelList> models;
 
-  bool generating() const { return current && current->running.load(); }
+  bool generating() const { return generation && !generation->finished(); }
   void stop_generation() const {
-    if (current) current->stop.store(true);
+    if (generation) generation->stop();
   }
 };
 

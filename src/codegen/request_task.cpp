@@ -17,9 +17,18 @@ namespace {
 // A current program larger than this is not sent as context.
 constexpr std::size_t kMaxContextBytes = 256 * 1024;
 
-void show_status(const RequestTask& task, std::string text) {
-  task.status.set(std::move(text));
+GenerationOutcome report(const RequestTask& task, GenerationOutcome::Kind kind, std::string text) {
+  task.status.set(text);
   task.ctx->request_repaint();
+  return {kind, std::move(text), std::nullopt};
+}
+
+GenerationOutcome::Kind kind_of(const GenerationFailure& failure) {
+  switch (failure.kind) {
+    case GenerationFailure::Kind::cut_off: return GenerationOutcome::Kind::cut_off;
+    case GenerationFailure::Kind::stopped: return GenerationOutcome::Kind::stopped;
+    default: return GenerationOutcome::Kind::failed;
+  }
 }
 
 // The answer as a terminal can take it: escape sequences from a server must
@@ -57,10 +66,10 @@ Status replace_target(const RequestTask& task, const std::string& code) {
   return write_file_atomically(task.target, code);
 }
 
-void run_steps(const RequestTask& task) {
-  const auto stop_requested = [&task] {
-    return task.control->stop.load() || (task.closing && task.closing->load());
-  };
+GenerationOutcome run_steps(const RequestTask& task, const std::stop_token& stop) {
+  using Kind = GenerationOutcome::Kind;
+  // Read between the transfer's polls, so a stop ends even a wait for the first byte.
+  const auto stop_requested = [stop] { return stop.stop_requested(); };
   HttpSession http({task.connect_timeout_seconds, task.idle_timeout_seconds, stop_requested,
                     task.max_generation_seconds});
   const std::unique_ptr<ModelBackend> backend = make_model_backend(task.protocol, task.access);
@@ -79,7 +88,11 @@ void run_steps(const RequestTask& task) {
   std::string answer;
   bool streamed = false;
   const AnswerSink sink{
-      .on_streaming = [&] { show_status(task, "📰 Streaming response..."); },
+      .on_streaming =
+          [&] {
+            task.status.set("📰 Streaming response...");
+            task.ctx->request_repaint();
+          },
       .on_text =
           [&](std::string_view text) {
             if (answer.size() + text.size() > task.max_answer_bytes) return false;
@@ -94,55 +107,56 @@ void run_steps(const RequestTask& task) {
   if (failure) {
     // A stop ends whichever exchange runs, a model look-up say, and that
     // exchange's own failure is not news to the user who asked for it.
-    if (task.control->stop.load()) return show_status(task, failure_status({GenerationFailure::Kind::stopped, {}}, 0));
-    return show_status(task, failure_status(*failure, task.max_answer_bytes));
+    if (stop.stop_requested())
+      return report(task, Kind::stopped, failure_status({GenerationFailure::Kind::stopped, {}}, 0));
+    return report(task, kind_of(*failure), failure_status(*failure, task.max_answer_bytes));
   }
 
   // A server that exits mid-answer may end its body cleanly; a code block
   // that never closed shows the answer broke off.
   if (code_block_left_open(answer))
-    return show_status(task, failure_status({GenerationFailure::Kind::cut_off, "its code block was never closed"},
-                                            task.max_answer_bytes));
+    return report(task, Kind::cut_off,
+                  failure_status({GenerationFailure::Kind::cut_off, "its code block was never closed"},
+                                 task.max_answer_bytes));
 
   const std::string code = extract_code_block(answer);
   // An empty answer (an error reply, say) must not wipe a file the user has.
-  if (code.empty()) return show_status(task, "❌ The model's answer held no code");
+  if (code.empty()) return report(task, Kind::failed, "❌ The model's answer held no code");
 
   if (const Status written = replace_target(task, code); !written)
-    return show_status(task, "❌ Failed to write " + path_display(task.target) + ": " + written.error().message);
-  task.landed.with([&](std::vector<LandedCode>& landed) { landed.push_back({task.target, code}); });
+    return report(task, Kind::failed,
+                  "❌ Failed to write " + path_display(task.target) + ": " + written.error().message);
   if (backend->takes_context())
     task.conversations.with([&](Conversations& all) { remember_turn(all[folder], {task.request.prompt, answer}); });
-  show_status(task, "✅ Code written to " + path_display(task.target));
+  GenerationOutcome outcome = report(task, Kind::written, "✅ Code written to " + path_display(task.target));
+  outcome.landed = LandedCode{task.target, code};
+  return outcome;
 }
 
-void report_unexpected(const RequestTask& task, const char* what) noexcept {
+GenerationOutcome report_unexpected(const RequestTask& task, const char* what) noexcept {
+  GenerationOutcome outcome;
   try {
-    const std::string message = std::string("❌ Code generation stopped: ") + what;
-    task.output.set(message);
-    task.status.set(message);
+    outcome.status = std::string("❌ Code generation stopped: ") + what;
+    task.output.set(outcome.status);
+    task.status.set(outcome.status);
   } catch (...) {
-    // Nothing left to report with; busy is still cleared below.
+    // Nothing left to report with; the job still ends and busy clears.
   }
+  return outcome;
 }
 
 }  // namespace
 
-void run_request(const RequestTask& task) noexcept {
+GenerationOutcome run_request(const RequestTask& task, std::stop_token stop) noexcept {
   try {
-    if (auto refused = code_target_refusal(task.target)) {
-      show_status(task, "❌ " + *refused + "; nothing was sent or written");
-    } else {
-      run_steps(task);
-    }
+    if (auto refused = code_target_refusal(task.target))
+      return report(task, GenerationOutcome::Kind::failed, "❌ " + *refused + "; nothing was sent or written");
+    return run_steps(task, stop);
   } catch (const std::exception& e) {
-    report_unexpected(task, e.what());
+    return report_unexpected(task, e.what());
   } catch (...) {
-    report_unexpected(task, "unknown failure");
+    return report_unexpected(task, "unknown failure");
   }
-  task.control->running.store(false);
-  task.busy.set(false);
-  task.ctx->request_repaint();
 }
 
 }  // namespace oak

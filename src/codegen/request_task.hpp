@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "codegen/codegen_state.hpp"
@@ -32,19 +33,14 @@ struct RequestTask {
 
   SharedCell<std::string> status;
   LogCell output;
-  SharedCell<bool> busy;
   SharedCell<Conversations> conversations;
-  SharedCell<std::vector<LandedCode>> landed;
   GuiContextHandle ctx;
-  std::shared_ptr<GenerationControl> control;
-  std::shared_ptr<const std::atomic<bool>> closing;
 };
 
 // Sends the prompt, streams the answer into `output` and, when the answer
 // arrived whole, writes its code to the target (keeping the file's previous
-// version in the history); reports in `status`. Marks the generation ended
-// and clears `busy` as its very last steps, whatever happened before, and
-// lets no exception out.
-void run_request(const RequestTask& task) noexcept;
+// version in the history); reports in `status` before it returns, whatever
+// happened, and lets no exception out. `stop` ends the exchange that waits.
+GenerationOutcome run_request(const RequestTask& task, std::stop_token stop) noexcept;
 
 }  // namespace oak

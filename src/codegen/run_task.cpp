@@ -1,32 +1,28 @@
-#include <asio/post.hpp>
+#include "codegen/run_task.hpp"
 
-#include "app/my_app.hpp"
 #include "codegen/code_file.hpp"
+#include "codegen/codegen_actions.hpp"
 #include "codegen/request_task.hpp"
 #include "util/text.hpp"
 
-namespace oak {
+namespace oak::codegen {
 
-void MyApp::run_task(const GuiContextHandle& ctx) {
-  std::string prompt_copy = prompt;
-  busy.set(true);
-  status.set("🔁 Sending prompt...");
-
-  if (to_lower_unicode(prompt_copy).find("gpio") != std::string::npos) {
+void run_task(const RequestWiring& wiring, const GuiContextHandle& ctx, const std::string& prompt,
+              bool& show_gpio_dialog) {
+  wiring.status.set("🔁 Sending prompt...");
+  if (to_lower_unicode(prompt).find("gpio") != std::string::npos) {
     show_gpio_dialog = true;
     ctx->request_repaint();
-    busy.set(false);
     return;
   }
-  send_prompt(ctx, std::move(prompt_copy));
+  send_prompt(wiring, ctx, prompt);
 }
 
-void MyApp::send_prompt(const GuiContextHandle& ctx, std::string prompt_copy) {
-  busy.set(true);
-  status.set("🔁 Sending prompt...");
-  codegen.current = std::make_shared<GenerationControl>();
+void send_prompt(const RequestWiring& wiring, const GuiContextHandle& ctx, std::string text) {
+  const Settings& settings = wiring.settings;
+  wiring.status.set("🔁 Sending prompt...");
   RequestTask task{
-      .request = {.prompt = std::move(prompt_copy),
+      .request = {.prompt = std::move(text),
                   .model = settings.model,
                   .system_prompt = settings.system_prompt,
                   .temperature = settings.temperature},
@@ -36,19 +32,28 @@ void MyApp::send_prompt(const GuiContextHandle& ctx, std::string prompt_copy) {
       .idle_timeout_seconds = settings.idle_timeout_seconds,
       .max_generation_seconds = settings.max_generation_seconds,
       .max_answer_bytes = static_cast<std::size_t>(settings.max_answer_bytes),
-      .target = code_target(open_folders.get()),
+      .target = code_target(wiring.open_folders.get()),
       .history_root = settings.state_directory.empty() ? std::filesystem::path()
                                                        : settings.state_directory / "history",
-      .status = status,
-      .output = output,
-      .busy = busy,
-      .conversations = codegen.conversations,
-      .landed = codegen.landed,
+      .status = wiring.status,
+      .output = wiring.output,
+      .conversations = wiring.state.conversations,
       .ctx = ctx,
-      .control = codegen.current,
-      .closing = codegen.closing,
   };
-  asio::post(runtime, [task = std::move(task)] { run_request(task); });
+  // The queue is drained by the window that owns these tabs, and dies with it.
+  std::vector<Tab>& tabs = wiring.open_tabs;
+  const SharedCell<std::string> status = wiring.status;
+  wiring.state.generation = wiring.jobs.start<GenerationOutcome>(
+      [task = std::move(task)](std::stop_token stop) { return run_request(task, stop); },
+      [&tabs](const GenerationOutcome& outcome) {
+        if (outcome.landed) take_landed_code(tabs, *outcome.landed);
+      },
+      {.busy = wiring.busy},
+      [status] {
+        GenerationOutcome outcome{GenerationOutcome::Kind::failed, "❌ Code generation could not start a thread", {}};
+        status.set(outcome.status);
+        return outcome;
+      });
 }
 
-}  // namespace oak
+}  // namespace oak::codegen

@@ -12,7 +12,7 @@ class MyApp;
 namespace oak::ui {
 
 // Right panel: theme, auto-scroll, status and the settings in effect.
-void draw_settings_panel(MyApp& app, const GuiContextHandle& ctx);
+void draw_settings_panel(MyApp& app);
 
 // A heading in the heading font.
 void heading(const char* text);

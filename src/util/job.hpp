@@ -58,8 +58,8 @@ class Job : public JobHandle {
 // Starts background work on threads it owns and joins: its destructor asks
 // every running job to stop and waits for each (so no worker outlives the
 // state it writes to). Each job runs `work(stop_token)` on its own thread;
-// its outcome is stored in the job, `busy` (when given) is cleared, then
-// `then(outcome)` is queued for the GUI thread and a frame is asked for.
+// its outcome is stored in the job, `then(outcome)` is queued for the GUI
+// thread, `busy` (when given) is cleared, then a frame is asked for.
 class JobRunner {
  public:
   JobRunner(RunQueue& results, GuiContextHandle repaint = {}) : results_(results), repaint_(std::move(repaint)) {}
@@ -131,8 +131,10 @@ class JobRunner {
   void deliver(const std::shared_ptr<Job<Outcome>>& job, Outcome outcome,
                const std::function<void(const Outcome&)>& then, const std::optional<SharedCell<bool>>& busy) {
     job->finish(std::move(outcome));
-    if (busy) busy->set(false);
+    // Queued before `busy` clears: whoever sees the flag drop and drains the
+    // queue is sure to get this result too.
     if (then) results_.queue([job, then] { then(*job->outcome()); });
+    if (busy) busy->set(false);
     GuiContextHandle repaint;
     {
       std::lock_guard lock(repaint_mutex_);

@@ -136,6 +136,23 @@ TEST_F(GenerationControl, GeneratedCodeIsOneUndoableEditOfTheOpenTab) {
   EXPECT_EQ(app->documents.open_tabs[0].text, kCode) << "the restore is undoable too";
 }
 
+// Without the stop, the request would wait out its 20 s idle time-out and
+// end as failed, not stopped.
+TEST_F(GenerationControl, ClosingTheWindowStopsAGenerationThatWaitsOnTheServer) {
+  ModelServer server({.protocol = "openai", .answer = kAnswer, .never_answer = true});
+  open_app(server);
+  send("wait for ever");
+  ASSERT_TRUE(h->frames_until([&] { return !server.prompts().empty(); }));
+  const auto generation = app->codegen.generation;
+  ASSERT_TRUE(generation);
+  ASSERT_FALSE(generation->finished());
+
+  h.reset();
+  app.reset();
+  ASSERT_TRUE(generation->finished());
+  EXPECT_EQ(generation->outcome()->kind, GenerationOutcome::Kind::stopped) << generation->outcome()->status;
+}
+
 TEST_F(GenerationControl, ModelPickerListsTheServersModelsAndKeepsTheChoice) {
   ModelServer server({.protocol = "openai", .models = {"oakbench-demo", "tiny-coder"}});
   open_app(server);

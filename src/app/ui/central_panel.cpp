@@ -132,7 +132,11 @@ void draw_prompt_frame(MyApp& app, const GuiContextHandle& ctx, const Visuals& v
   style.stroke = ImGui::GetColorU32(ImGuiCol_Border);
   {
     editor::ui::GroupFrame frame(style);
-    render_prompt_bar(app, ctx);
+    const PromptBarAction asked = render_prompt_bar(app.prompt, app.prompt_focused, app.codegen.generating());
+    // A request starts only while no other work runs.
+    if (asked == PromptBarAction::send && !app.busy.get())
+      codegen::run_task(app.request_wiring(), ctx, app.prompt, app.show_gpio_dialog);
+    if (asked == PromptBarAction::stop) app.codegen.stop_generation();
   }
 }
 

@@ -94,7 +94,7 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
   ui::close_popup_on_escape();
   // While busy these do nothing and the menu stays open.
   if (item("▶ Run Prompt") && !app.busy.get()) {
-    app.run_task(ctx);
+    codegen::run_task(app.request_wiring(), ctx, app.prompt, app.show_gpio_dialog);
     ImGui::CloseCurrentPopup();
   }
   if (item("🔧 Build & Run Project") && !app.busy.get()) {
@@ -113,11 +113,11 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
   }
   ImGui::Separator();
   if (item("🧹 New Conversation")) {
-    new_conversation(app);
+    codegen::new_conversation(app.codegen, app.open_folders.get(), app.status);
     ImGui::CloseCurrentPopup();
   }
   if (item("↩ Restore Previous main.rs", !app.busy.get())) {
-    restore_previous_code(app);
+    codegen::restore_previous_code(app.settings, app.open_folders.get(), app.documents.open_tabs, app.status);
     ImGui::CloseCurrentPopup();
   }
   ImGui::EndMenu();

@@ -10,7 +10,7 @@
 
 namespace oak::ui {
 
-void draw_settings_panel(MyApp& app, const GuiContextHandle& ctx) {
+void draw_settings_panel(MyApp& app) {
   heading("⚙️ Settings");
   if (ImGui::Checkbox("Dark Theme", &app.dark_theme)) install_visuals(app.dark_theme);
   ImGui::Checkbox("Auto-Scroll Output", &app.auto_scroll);
@@ -22,7 +22,7 @@ void draw_settings_panel(MyApp& app, const GuiContextHandle& ctx) {
 
   ImGui::Spacing();
   ImGui::Separator();
-  draw_model_picker(app, ctx);
+  draw_model_picker(app.settings, app.codegen, app.jobs);
   ImGui::Spacing();
   ImGui::Separator();
   ImGui::PushTextWrapPos(0.0f);

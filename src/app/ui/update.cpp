@@ -8,7 +8,6 @@
 #include "app/ui/central_panel.hpp"
 #include "app/ui/menu_bar.hpp"
 #include "app/ui/panel_layout.hpp"
-#include "codegen/codegen_actions.hpp"
 #include "editor/disk_sync.hpp"
 #include "editor/tab_editor.hpp"
 #include "tooling/ui/gpio_dialog.hpp"
@@ -98,10 +97,9 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   ui::register_bottom_views(*this);
   wake_on_disk_change(*this, ctx);
   jobs.set_repaint(ctx);
+  // Results land first (generated code in its tabs among them), so that a
+  // job's write is not taken for a change made by another program.
   gui_queue.run();
-  // Generated code lands first, so that its write is not taken for a change
-  // made by another program.
-  take_landed_code(*this);
   editor::sync_tabs_with_disk(documents.open_tabs, file_watch, settings.max_open_bytes, status);
   problems.take_finished(cargo_job);
   back_up_unsaved_edits(*this, ctx);
@@ -136,7 +134,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   ui::end_panel();
 
   ui::begin_panel("settings_panel", rects.right);
-  ui::draw_settings_panel(*this, ctx);
+  ui::draw_settings_panel(*this);
   ui::end_panel();
 
   // The central panel is shortened by the output panel rather than covered.

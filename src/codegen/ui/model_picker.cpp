@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "app/my_app.hpp"
 #include "codegen/codegen_actions.hpp"
 #include "codegen/model_backend.hpp"
 #include "ui/fonts.hpp"
@@ -14,9 +13,9 @@
 namespace oak {
 namespace {
 
-void model_combo(MyApp& app, const GuiContextHandle& ctx) {
-  const ModelList list = app.codegen.models.get();
-  const std::string preview = app.settings.model.empty() ? "(no model chosen)" : app.settings.model;
+void model_combo(Settings& settings, CodegenState& state, JobRunner& jobs) {
+  const ModelList list = state.models.get();
+  const std::string preview = settings.model.empty() ? "(no model chosen)" : settings.model;
   ui::want_glyphs(preview, ImGui::GetFont());
   const float refresh_width = ImGui::CalcTextSize("🔄").x + ImGui::GetStyle().FramePadding.x * 2;
   ImGui::SetNextItemWidth(-(refresh_width + ImGui::GetStyle().ItemSpacing.x));
@@ -26,7 +25,8 @@ void model_combo(MyApp& app, const GuiContextHandle& ctx) {
   [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();
   IMGUI_TEST_ENGINE_ITEM_INFO(combo_id, "##model", 0);
   if (open) {
-    if (ImGui::IsWindowAppearing() && list.state == ModelList::State::unknown) fetch_models(app, ctx);
+    if (ImGui::IsWindowAppearing() && list.state == ModelList::State::unknown)
+      codegen::fetch_models(jobs, state, settings);
     switch (list.state) {
       case ModelList::State::unknown:
       case ModelList::State::fetching: ImGui::TextDisabled("Asking the server..."); break;
@@ -35,27 +35,27 @@ void model_combo(MyApp& app, const GuiContextHandle& ctx) {
         if (list.names.empty()) ImGui::TextDisabled("The server lists no models");
         for (const std::string& name : list.names) {
           ui::want_glyphs(name, ImGui::GetFont());
-          if (ImGui::Selectable(name.c_str(), name == app.settings.model)) app.settings.model = name;
+          if (ImGui::Selectable(name.c_str(), name == settings.model)) settings.model = name;
         }
         break;
     }
     ImGui::EndCombo();
   }
   ImGui::SameLine();
-  if (ImGui::Button("🔄")) fetch_models(app, ctx);
+  if (ImGui::Button("🔄")) codegen::fetch_models(jobs, state, settings);
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Ask the server for its models");
 }
 
 }  // namespace
 
-void draw_model_picker(MyApp& app, const GuiContextHandle& ctx) {
-  const std::string protocol = "Protocol: " + app.settings.model_server_protocol;
+void draw_model_picker(Settings& settings, CodegenState& state, JobRunner& jobs) {
+  const std::string protocol = "Protocol: " + settings.model_server_protocol;
   ui::label(protocol.c_str());
-  if (protocol_of(app.settings) == ModelProtocol::oakbench) return;
+  if (protocol_of(settings) == ModelProtocol::oakbench) return;
   ImGui::TextUnformatted("Model:");
-  model_combo(app, ctx);
+  model_combo(settings, state, jobs);
   ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextDisabled(app.settings.api_key.empty() ? "API key: none (OAKBENCH_API_KEY is not set)"
+  ImGui::TextDisabled(settings.api_key.empty() ? "API key: none (OAKBENCH_API_KEY is not set)"
                                                    : "API key: set from OAKBENCH_API_KEY");
   ImGui::PopTextWrapPos();
 }

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "util/gui_context.hpp"
+#include <string>
 
 namespace oak {
-class MyApp;
+
+// What the user asked of the prompt bar in this frame.
+enum class PromptBarAction { none, send, stop };
 
 // The prompt field and its "Run Prompt" button, drawn into the current
-// layout; Enter in the field or the button starts a request while no other
-// work is running.
-void render_prompt_bar(MyApp& app, const GuiContextHandle& ctx);
+// layout. Enter in the field or the button asks to send `prompt`; Escape
+// asks to stop a generation while `generating`. The caller acts on it.
+PromptBarAction render_prompt_bar(std::string& prompt, bool& prompt_focused, bool generating);
 
 }  // namespace oak

@@ -50,7 +50,7 @@ class CodegenRequest : public ::testing::Test {
       });
     }
     app->prompt = prompt_text;
-    app->run_task(ctx);
+    codegen::run_task(app->request_wiring(), ctx, app->prompt, app->show_gpio_dialog);
   }
 
   void finish() {

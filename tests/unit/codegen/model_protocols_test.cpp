@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/menu_actions.hpp"
 #include "codegen/backends/chat_backend.hpp"
 #include "codegen/codegen_actions.hpp"
 #include "support/model_server.hpp"
@@ -281,8 +282,69 @@ TEST_F(CodegenRequest, ModelListReachesThePicker) {
   ModelServer server({.protocol = "openai", .models = {"a-model", "b-model"}});
   start(settings_for(server.url(), 20, "openai"), "");  // any app will do
   finish();
-  fetch_models(*app, ctx);
+  codegen::fetch_models(app->jobs, app->codegen, app->settings);
   ASSERT_TRUE(testing::wait_while([&] { return app->codegen.models.get().state == ModelList::State::fetching; }));
+  EXPECT_EQ(app->codegen.models.get().names, (std::vector<std::string>{"a-model", "b-model"}));
+}
+
+// A loopback port that takes connections (the kernel's backlog) and never answers.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  bool listening() const { return port_ != 0; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(CodegenRequest, ModelListThatCannotBeFetchedSaysWhy) {
+  app = std::make_unique<MyApp>(
+      settings_for("http://127.0.0.1:" + std::to_string(testing::unused_loopback_port()), 20, "openai"));
+  codegen::fetch_models(app->jobs, app->codegen, app->settings);
+  ASSERT_TRUE(testing::wait_while([&] { return app->codegen.models.get().state == ModelList::State::fetching; }));
+  const ModelList list = app->codegen.models.get();
+  EXPECT_EQ(list.state, ModelList::State::failed);
+  EXPECT_TRUE(list.names.empty());
+  EXPECT_FALSE(list.error.empty());
+  const auto outcome = app->codegen.model_fetch->outcome();
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->names.ok());
+  EXPECT_EQ(outcome->names.error().message, list.error);
+}
+
+// The first fetch waits on a server that takes the connection and never
+// answers; the second, to a working server, stops it and alone is shown.
+TEST_F(CodegenRequest, ANewerModelListFetchStopsTheOneStillWaiting) {
+  SilentListener silent;
+  ASSERT_TRUE(silent.listening());
+  ModelServer server({.protocol = "openai", .models = {"a-model", "b-model"}});
+
+  app = std::make_unique<MyApp>(settings_for(silent.url(), 600, "openai"));
+  codegen::fetch_models(app->jobs, app->codegen, app->settings);
+  const auto waiting = app->codegen.model_fetch;
+  app->settings.model_server_url = server.url();
+  codegen::fetch_models(app->jobs, app->codegen, app->settings);
+  ASSERT_TRUE(testing::wait_while([&] { return !waiting->finished(); }));
+  ASSERT_TRUE(testing::wait_while([&] { return app->codegen.models.get().state == ModelList::State::fetching; }));
+
+  EXPECT_TRUE(waiting->outcome()->stopped);
   EXPECT_EQ(app->codegen.models.get().names, (std::vector<std::string>{"a-model", "b-model"}));
 }
 
@@ -310,7 +372,7 @@ TEST_F(CodegenRequest, FollowUpPromptEditsTheCurrentProgram) {
   EXPECT_EQ(messages[2]["content"], "The current src/main.rs:\n```rust\n" + first +
                                         "\n```\n\nmake it blink twice as fast");
 
-  new_conversation(*app);
+  codegen::new_conversation(app->codegen, app->open_folders.get(), app->status);
   start(settings_for(server.url(), 20, "openai"), "count to ten");
   finish();
   const nlohmann::json fresh = server.requests().at(2)["body"]["messages"];
@@ -407,10 +469,10 @@ TEST_F(CodegenRequest, ReplacedProgramIsKeptAndCanBeRestored) {
   app->documents.open_tabs.push_back(Tab{main_rs, kUserFile + "// unsaved\n"});
   start(settings, "print a crab again");
   finish();
-  take_landed_code(*app);
+  app->gui_queue.run();  // as the next frame would
   EXPECT_EQ(app->documents.open_tabs[0].text, kCode);
 
-  restore_previous_code(*app);
+  codegen::restore_previous_code(app->settings, app->open_folders.get(), app->documents.open_tabs, app->status);
   EXPECT_EQ(read_file(main_rs), kUserFile);
   EXPECT_EQ(app->documents.open_tabs[0].text, kUserFile);
   EXPECT_EQ(app->status.get(), "↩ Restored the previous version of " + path_display(main_rs));

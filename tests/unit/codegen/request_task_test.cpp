@@ -211,6 +211,60 @@ INSTANTIATE_TEST_SUITE_P(Programs, DemoAnswer,
                                            DemoCase{"count to ten in a loop", "counter.rs"},
                                            DemoCase{"write me something nice", "hello.rs"}));
 
+// The job's outcome says how the generation ended, in the status's words;
+// only code that was written comes with it, for the tabs.
+struct OutcomeCase {
+  std::string name;
+  ModelServerOptions options;
+  GenerationOutcome::Kind kind;
+};
+
+class GenerationOutcomeOf : public CodegenRequest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(GenerationOutcomeOf, SaysHowItEndedAndCarriesOnlyWrittenCode) {
+  ModelServerOptions options = GetParam().options;
+  options.answer = "Here it is:\n```rust\nfn main() {\n    let x = 1;\n}\n```\nThat is the whole program.\n";
+  options.piece_size = 4;
+  ModelServer server(options);
+  start(server.url(), "anything");
+  finish();
+
+  ASSERT_TRUE(app->codegen.generation);
+  const std::optional<GenerationOutcome> outcome = app->codegen.generation->outcome();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->kind, GetParam().kind) << outcome->status;
+  EXPECT_EQ(outcome->status, app->status.get());
+  if (GetParam().kind == GenerationOutcome::Kind::written) {
+    ASSERT_TRUE(outcome->landed);
+    EXPECT_EQ(outcome->landed->file, main_rs);
+    EXPECT_EQ(outcome->landed->text, read_file(main_rs));
+  } else {
+    EXPECT_FALSE(outcome->landed);
+    EXPECT_FALSE(std::filesystem::exists(main_rs));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, GenerationOutcomeOf,
+    ::testing::Values(OutcomeCase{"Written", {}, GenerationOutcome::Kind::written},
+                      OutcomeCase{"CutOff", {.close_mid_body = true}, GenerationOutcome::Kind::cut_off},
+                      OutcomeCase{"Failed", {.status = 500}, GenerationOutcome::Kind::failed}),
+    [](const auto& info) { return info.param.name; });
+
+// Nothing arrives to end the wait: the stop reaches it through the job's token.
+TEST_F(CodegenRequest, StopEndsARequestThatWaitsForItsFirstByte) {
+  ModelServer server({.answer = "```rust\nfn main() {}\n```", .never_answer = true});
+  start(server.url(), "hello?", /*idle_timeout_seconds=*/600);
+  ASSERT_TRUE(testing::wait_while([&] { return server.prompts().empty(); }));
+  ASSERT_TRUE(app->codegen.generating());
+
+  app->codegen.stop_generation();
+  finish();
+  EXPECT_EQ(app->status.get(), "⏹ Generation stopped.");
+  EXPECT_EQ(app->codegen.generation->outcome()->kind, GenerationOutcome::Kind::stopped);
+  EXPECT_FALSE(app->codegen.generating());
+}
+
 TEST(CodegenShutdown, ClosingDoesNotWaitForAServerThatNeverAnswers) {
   ModelServer server({.answer = "x", .never_answer = true});
   Settings settings;
@@ -218,7 +272,7 @@ TEST(CodegenShutdown, ClosingDoesNotWaitForAServerThatNeverAnswers) {
   settings.idle_timeout_seconds = 120;
   auto app = std::make_unique<MyApp>(settings);
   app->prompt = "hang";
-  app->run_task(std::make_shared<GuiContext>());
+  codegen::run_task(app->request_wiring(), std::make_shared<GuiContext>(), app->prompt, app->show_gpio_dialog);
   ASSERT_TRUE(testing::wait_while([&] { return server.prompts().empty(); }));
 
   const auto before = std::chrono::steady_clock::now();

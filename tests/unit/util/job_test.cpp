@@ -68,6 +68,19 @@ TEST(JobRunner, BusyIsSetWhileTheJobRunsAndClearedWhenItsOutcomeIsIn) {
   EXPECT_EQ(job->outcome(), 7);
 }
 
+// Holding busy's lock keeps the worker from clearing it; its result must
+// already be queued (or be queued while it waits), never queued only after.
+TEST(JobRunner, TheResultIsQueuedBeforeBusyClears) {
+  RunQueue queue;
+  JobRunner jobs(queue);
+  SharedCell<bool> busy{false};
+  auto job = jobs.start<int>([](std::stop_token) { return 3; }, [](const int&) {}, {.busy = busy}, [] { return 0; });
+  ASSERT_TRUE(eventually([&] { return job->finished(); }));
+  const bool queued_while_busy_held = busy.with([&](bool&) { return eventually([&] { return !queue.empty(); }); });
+  EXPECT_TRUE(queued_while_busy_held);
+  ASSERT_TRUE(eventually([&] { return !busy.get(); }));
+}
+
 TEST(JobRunner, StopReachesTheWorkThroughItsTokenAndItsCallbacks) {
   RunQueue queue;
   JobRunner jobs(queue);
