@@ -4,20 +4,41 @@
 #include <optional>
 
 #include "app/my_app.hpp"
+#include "build/manifest_search.hpp"
 #include "platform/process.hpp"
 #include "platform/self_exe.hpp"
+#include "tooling/formatter.hpp"
+#include "tooling/project_files.hpp"
 #include "util/file_io.hpp"
 #include "util/text.hpp"
 
 namespace oak {
+namespace {
+
+// A new manifest replaces the text of the first tab that shows it; the next
+// build runs in the project's folder.
+void take_up_project_files(MyApp& app, const tooling::ProjectFilesWritten& written) {
+  if (written.new_manifest) {
+    for (auto& tab : app.documents.open_tabs) {
+      if (tab.path != *written.new_manifest) continue;
+      tab.text = build::read_manifest_text(*written.new_manifest);
+      break;
+    }
+  }
+  if (written.root) app.current_folder = *written.root;
+}
+
+}  // namespace
 
 editor::SaveServices MyApp::save_services() {
   return {
       .open_folders = open_folders.get(),
       .status = status,
-      .format_main_source = [this](const std::string& text) { return format_rust_code(text); },
-      .main_source_saved = [this](const std::string& text,
-                                  const std::filesystem::path& path) { regenerate_project_files(text, path); },
+      .format_main_source = [](const std::string& text) { return tooling::format_rust_code(text); },
+      .main_source_saved =
+          [this](const std::string& text, const std::filesystem::path& path) {
+            take_up_project_files(*this, tooling::regenerate_project_files(text, path, prompt, settings.hal_path, output));
+          },
       .replace_output = [this] { save_output_to_file(*this, true); },
   };
 }

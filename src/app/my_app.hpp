@@ -139,10 +139,6 @@ class MyApp {
   // Backups of unsaved edits, and those a crashed run left behind.
   workspace::HotExit hot_exit;
 
-  // --- Project tooling (tooling/) -----------------------------------------
-  std::optional<std::string> format_rust_code(const std::string& text) const;
-  void regenerate_project_files(const std::string& saved_text, const std::filesystem::path& source_path);
-
   // --- Background work ------------------------------------------------------
   // Results of workers waiting for the GUI thread; drained once per frame.
   RunQueue gui_queue;

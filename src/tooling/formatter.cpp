@@ -1,11 +1,12 @@
-#include "app/my_app.hpp"
+#include "tooling/formatter.hpp"
+
 #include "platform/process.hpp"
 #include "util/text.hpp"
 
-namespace oak {
+namespace oak::tooling {
 
 // Any failure means "save unformatted", so it yields nothing and says nothing.
-std::optional<std::string> MyApp::format_rust_code(const std::string& text) const {
+std::optional<std::string> format_rust_code(const std::string& text) {
   ProcessSpec spec;
   spec.program = "rustfmt";
   spec.stdin_bytes = text;  // fed while the output is read: no deadlock on large input
@@ -17,4 +18,4 @@ std::optional<std::string> MyApp::format_rust_code(const std::string& text) cons
   return formatted;
 }
 
-}  // namespace oak
+}  // namespace oak::tooling

@@ -4,7 +4,6 @@
 #include <optional>
 #include <system_error>
 
-#include "app/my_app.hpp"
 #include "build/manifest_search.hpp"
 #include "util/assets.hpp"
 #include "util/file_io.hpp"
@@ -105,32 +104,29 @@ std::string choose_manifest(std::string_view prompt, std::string_view source, co
   return std::string(template_text("Cargo.generated_project.toml")) + dependency_lines(source);
 }
 
-void MyApp::regenerate_project_files(const std::string& saved_text, const fs::path& source_path) {
+namespace tooling {
+
+ProjectFilesWritten regenerate_project_files(const std::string& saved_text, const fs::path& source_path,
+                                             std::string_view prompt, const fs::path& hal_path,
+                                             const LogCell& output) {
   // Every failure below is ignored on purpose: the save itself has already
   // happened, and the support files are a convenience around it.
   (void)write_file_atomically(source_path, saved_text);
 
+  ProjectFilesWritten written;
   const auto root = build::auto_manifest_folder(source_path);
-  if (!root) return;
+  if (!root) return written;
+  written.root = *root;
 
   // A linked manifest is the user's, like any existing one: it is never
   // written through or replaced, and the log says why none was written.
   const fs::path manifest_path = *root / "Cargo.toml";
-  bool manifest_written = false;
   if (link_on_the_way(*root, "Cargo.toml")) {
     report_left_alone(output, "Cargo.toml", "Cargo.toml");
   } else if (!something_exists(manifest_path)) {
-    manifest_written = write_file_atomically(manifest_path, choose_manifest(prompt, saved_text, settings.hal_path)).ok();
-    if (manifest_written) build::print_manifest_written(manifest_path);
-  }
-
-  // Only a manifest this call created may replace a tab's text; an existing
-  // one was not touched, and its tab may hold unsaved edits.
-  if (manifest_written) {
-    for (auto& tab : documents.open_tabs) {
-      if (tab.path != manifest_path) continue;
-      tab.text = build::read_manifest_text(manifest_path);
-      break;
+    if (write_file_atomically(manifest_path, choose_manifest(prompt, saved_text, hal_path)).ok()) {
+      build::print_manifest_written(manifest_path);
+      written.new_manifest = manifest_path;
     }
   }
 
@@ -143,8 +139,9 @@ void MyApp::regenerate_project_files(const std::string& saved_text, const fs::pa
     }
     (void)write_file_atomically(*root / file.target, template_text(file.template_name));
   }
-
-  current_folder = *root;
+  return written;
 }
+
+}  // namespace tooling
 
 }  // namespace oak

@@ -1,6 +1,7 @@
+#include "tooling/formatter.hpp"
+
 #include <gtest/gtest.h>
 
-#include "app/my_app.hpp"
 #include "support/fake_program.hpp"
 #include "support/temp_dir.hpp"
 
@@ -15,16 +16,14 @@ TEST(FormatterTest, RealRustfmtFormatsOrGivesNothing) {
   if (!testing::find_on_path("rustfmt")) GTEST_SKIP() << "rustfmt is not on PATH";
   TempDir dir;  // no rustfmt.toml here: the formatter's defaults apply
   testing::ScopedCwd cwd(dir.path());
-  MyApp app;
-  EXPECT_EQ(app.format_rust_code("fn main(){println!(\"hi\");}"), "fn main() {\n    println!(\"hi\");\n}\n");
-  EXPECT_EQ(app.format_rust_code("fn main( {"), std::nullopt);
-  EXPECT_EQ(app.format_rust_code(""), std::nullopt);
+  EXPECT_EQ(tooling::format_rust_code("fn main(){println!(\"hi\");}"), "fn main() {\n    println!(\"hi\");\n}\n");
+  EXPECT_EQ(tooling::format_rust_code("fn main( {"), std::nullopt);
+  EXPECT_EQ(tooling::format_rust_code(""), std::nullopt);
 }
 
 TEST(FormatterTest, FakeFormatterOutcomes) {
   TempDir bin;
   testing::ScopedPath path({bin.path()});
-  MyApp app;
   struct Case {
     const char* name;
     std::string body;
@@ -40,7 +39,7 @@ TEST(FormatterTest, FakeFormatterOutcomes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeProgram rustfmt(bin.path(), "rustfmt", c.body);
-    EXPECT_EQ(app.format_rust_code("fn x(){}"), c.result);
+    EXPECT_EQ(tooling::format_rust_code("fn x(){}"), c.result);
     EXPECT_EQ(rustfmt.stdin_bytes(), "fn x(){}");
     EXPECT_TRUE(rustfmt.args().empty());
     EXPECT_EQ(rustfmt.cwd(), fs::canonical(fs::current_path()));
@@ -50,8 +49,7 @@ TEST(FormatterTest, FakeFormatterOutcomes) {
 TEST(FormatterTest, MissingFormatterGivesNothing) {
   TempDir bin;
   testing::ScopedPath path({bin.path()});
-  MyApp app;
-  EXPECT_EQ(app.format_rust_code("fn main() {}\n"), std::nullopt);
+  EXPECT_EQ(tooling::format_rust_code("fn main() {}\n"), std::nullopt);
 }
 
 TEST(FormatterTest, OneMegabyteDoesNotDeadlock) {
@@ -62,8 +60,7 @@ TEST(FormatterTest, OneMegabyteDoesNotDeadlock) {
   testing::ScopedPath path({bin.path()});
   std::string source;
   while (source.size() < (1u << 20)) source += "fn f() { let x = 1; }\n";
-  MyApp app;
-  const auto formatted = app.format_rust_code(source);
+  const auto formatted = tooling::format_rust_code(source);
   ASSERT_TRUE(formatted.has_value());
   EXPECT_TRUE(*formatted == source);
 }

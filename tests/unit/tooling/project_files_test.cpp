@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/my_app.hpp"
 #include "support/sha256.hpp"
 #include "support/temp_dir.hpp"
 #include "support/toml_text.hpp"
@@ -150,7 +149,7 @@ class RegenerateProjectFiles : public ::testing::Test {
   // Saves `text` as P/src/main.rs and returns what went to standard output.
   std::string save(const std::string& text, const fs::path& source) {
     ::testing::internal::CaptureStdout();
-    app.regenerate_project_files(text, source);
+    written = tooling::regenerate_project_files(text, source, prompt, hal_path, output);
     return ::testing::internal::GetCapturedStdout();
   }
 
@@ -164,14 +163,17 @@ class RegenerateProjectFiles : public ::testing::Test {
   TempDir dir;
   fs::path project = dir / "P";
   fs::path main_rs = project / "src" / "main.rs";
-  MyApp app;
+  std::string prompt;
+  fs::path hal_path;
+  LogCell output;
+  tooling::ProjectFilesWritten written;
 
   void SetUp() override { fs::create_directories(project / "src"); }
 };
 
 TEST_F(RegenerateProjectFiles, FirstSaveWritesEveryFileAndPointsTheBuildThere) {
   write_file(main_rs, "old");
-  app.prompt = "sum two numbers";
+  prompt = "sum two numbers";
   const std::string source = "use serde::Serialize;\nfn main() {}\n";
 
   const std::string printed = save(source, main_rs);
@@ -181,7 +183,8 @@ TEST_F(RegenerateProjectFiles, FirstSaveWritesEveryFileAndPointsTheBuildThere) {
             std::string(kHeader) + "serde = { version = \"1\", features = [\"derive\"] }\n");
   EXPECT_EQ(printed, "✅ Wrote Cargo.toml to \"" + (project / "Cargo.toml").string() + "\"\n");
   expect_support_files(project);
-  EXPECT_EQ(app.current_folder, project);
+  EXPECT_EQ(written.root, project) << "the next build runs there";
+  EXPECT_EQ(written.new_manifest, project / "Cargo.toml");
 }
 
 TEST_F(RegenerateProjectFiles, SecondSaveKeepsTheManifestAndRewritesTheRest) {
@@ -198,34 +201,22 @@ TEST_F(RegenerateProjectFiles, SecondSaveKeepsTheManifestAndRewritesTheRest) {
 }
 
 TEST_F(RegenerateProjectFiles, BlinkPromptWritesTheBlinkManifest) {
-  app.prompt = "Blink an LED on pin 22";
-  app.settings.hal_path = "/opt/hal";
+  prompt = "Blink an LED on pin 22";
+  hal_path = "/opt/hal";
   (void)save("fn main() {}\n", main_rs);
   std::string expected = asset("Cargo.blink.toml");
   expected.replace(expected.find("{hal_path}"), 10, "/opt/hal");
   EXPECT_EQ(read_file(project / "Cargo.toml"), expected);
 }
 
-TEST_F(RegenerateProjectFiles, ExistingManifestTabKeepsItsUnsavedEdits) {
+TEST_F(RegenerateProjectFiles, AnExistingManifestIsLeftAsItIsAndNotNew) {
   write_file(project / "Cargo.toml", "[package]\n");
-  app.documents.open_tabs = {{project / "Cargo.toml", "[package]\nname = \"unsaved\"\n"}};
 
   (void)save("fn main() {}\n", main_rs);
 
-  EXPECT_EQ(app.documents.open_tabs[0].text, "[package]\nname = \"unsaved\"\n");
+  EXPECT_EQ(written.new_manifest, std::nullopt) << "a tab of it may hold unsaved edits";
   EXPECT_EQ(read_file(project / "Cargo.toml"), "[package]\n");
-}
-
-TEST_F(RegenerateProjectFiles, NewManifestReloadsTheFirstTabOfIt) {
-  app.documents.open_tabs = {{project / "src" / "main.rs", "fn main() {}\n"},
-                   {project / "Cargo.toml", "stale"},
-                   {project / "Cargo.toml", "second"}};
-
-  (void)save("fn main() {}\n", main_rs);
-
-  EXPECT_EQ(app.documents.open_tabs[1].text, kHeader);
-  EXPECT_EQ(app.documents.open_tabs[2].text, "second");
-  EXPECT_EQ(app.documents.open_tabs[0].text, "fn main() {}\n");
+  EXPECT_EQ(written.root, project);
 }
 
 TEST_F(RegenerateProjectFiles, RelativeSourcePathWritesIntoTheWorkingDirectory) {
@@ -237,15 +228,14 @@ TEST_F(RegenerateProjectFiles, RelativeSourcePathWritesIntoTheWorkingDirectory) 
   EXPECT_EQ(printed, "✅ Wrote Cargo.toml to \"Cargo.toml\"\n");
   EXPECT_EQ(read_file(dir / "Cargo.toml"), kHeader);
   expect_support_files(dir.path());
-  EXPECT_EQ(app.current_folder, fs::path());
-  EXPECT_TRUE(app.current_folder.empty());
+  EXPECT_EQ(written.root, fs::path());
+  EXPECT_EQ(written.new_manifest, fs::path("Cargo.toml"));
 }
 
 TEST_F(RegenerateProjectFiles, OtherFilesGetTheirTextOnly) {
   for (const char* rel : {"mysrc/main.rs", "src/lib.rs"}) {
     const fs::path source = project / rel;
     write_file(source, "old");
-    const fs::path before = app.current_folder;
 
     EXPECT_EQ(save("new text", source), "") << rel;
 
@@ -253,7 +243,8 @@ TEST_F(RegenerateProjectFiles, OtherFilesGetTheirTextOnly) {
     EXPECT_FALSE(fs::exists(project / "Cargo.toml")) << rel;
     EXPECT_FALSE(fs::exists(project / "README.md")) << rel;
     EXPECT_FALSE(fs::exists(project / ".cargo")) << rel;
-    EXPECT_EQ(app.current_folder, before) << rel;
+    EXPECT_EQ(written.root, std::nullopt) << rel;
+    EXPECT_EQ(written.new_manifest, std::nullopt) << rel;
   }
 }
 
@@ -262,28 +253,26 @@ TEST_F(RegenerateProjectFiles, FailuresAreSilentAndTheNextStepsStillRun) {
   // the manifest goes, so nothing may be written there either.
   write_file(project / ".cargo", "not a folder");
   fs::create_directories(project / "Cargo.toml");
-  app.documents.open_tabs = {{project / "Cargo.toml", "tab"}};
 
   EXPECT_EQ(save("fn main() {}\n", main_rs), "");
 
   EXPECT_TRUE(fs::is_directory(project / "Cargo.toml"));
-  EXPECT_EQ(app.documents.open_tabs[0].text, "tab");
+  EXPECT_EQ(written.new_manifest, std::nullopt);
   EXPECT_EQ(read_file(project / ".cargo"), "not a folder");
   EXPECT_EQ(read_file(project / "LICENSE-APACHE"), asset("LICENSE-APACHE"));
-  EXPECT_EQ(app.current_folder, project);
+  EXPECT_EQ(written.root, project);
 }
 
 TEST_F(RegenerateProjectFiles, UnwritableManifestIsNotAnnounced) {
   const fs::path gone = dir / "gone";
-  app.documents.open_tabs = {{gone / "Cargo.toml", "unsaved"}};
 
   EXPECT_EQ(save("fn main() {}\n", gone / "src" / "main.rs"), "");
 
   EXPECT_FALSE(fs::exists(gone / "Cargo.toml"));
-  EXPECT_EQ(app.documents.open_tabs[0].text, "unsaved");
+  EXPECT_EQ(written.new_manifest, std::nullopt);
   // Creating .cargo makes the folder, so the later files still land.
   EXPECT_EQ(read_file(gone / "memory.x"), asset("memory.x"));
-  EXPECT_EQ(app.current_folder, gone);
+  EXPECT_EQ(written.root, gone);
 }
 
 TEST_F(RegenerateProjectFiles, DanglingManifestLinkIsNotFollowed) {
@@ -312,7 +301,7 @@ TEST_F(RegenerateProjectFiles, LinkedFilesAreLeftAloneAndNamedInTheLog) {
             "⚠️ Left .cargo/config.toml alone: .cargo is a symbolic link\n"
             "⚠️ Left LICENSE-MIT alone: it is a symbolic link\n");
   // Standard output is out of a desktop user's sight; the output panel is not.
-  EXPECT_TRUE(app.output.get().ends_with(printed)) << app.output.get();
+  EXPECT_TRUE(output.get().ends_with(printed)) << output.get();
   EXPECT_EQ(read_file(outside / "README.md"), "someone else's readme\n");
   EXPECT_EQ(read_file(outside / "cargo/config.toml"), "someone else's config\n");
   EXPECT_FALSE(fs::exists(outside / "LICENSE-MIT"));
