@@ -1,11 +1,8 @@
 #include "tooling/gpio_generator.hpp"
 
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 
-#include "app/my_app.hpp"
 #include "platform/process.hpp"
 #include "platform/process_report.hpp"
 #include "util/terminal_escapes.hpp"
@@ -84,30 +81,39 @@ void generate_gpio_project(GpioJob job) {
   if (job.ctx) job.ctx->request_repaint();
 }
 
-void start_gpio_generation(MyApp& app, const GuiContextHandle& ctx) {
-  const fs::path base_folder = app.open_folders.with(
+GpioJob gpio_job_for(std::string name, std::string pin, std::string template_url, const LogCell& output,
+                     const SharedCell<std::string>& status, const SharedCell<std::vector<fs::path>>& open_folders,
+                     GuiContextHandle ctx) {
+  const fs::path base_folder = open_folders.with(
       [](const std::vector<fs::path>& folders) { return folders.empty() ? fs::path("Rust_Project") : folders.front(); });
-
   // Joining an empty name would add a trailing separator, and the tree would
   // show that folder without a name.
-  const std::string& name = app.gpio_project_name;
-  GpioJob job{
-      .name = name,
-      .pin = app.gpio_pin,
+  fs::path project_path = name.empty() ? base_folder : base_folder / name;
+  return GpioJob{
+      .name = std::move(name),
+      .pin = std::move(pin),
       .base_folder = base_folder,
-      .project_path = name.empty() ? base_folder : base_folder / name,
-      .template_url = app.settings.gpio_template_url,
-      .output = app.output,
-      .status = app.status,
-      .open_folders = app.open_folders,
-      .ctx = ctx,
+      .project_path = std::move(project_path),
+      .template_url = std::move(template_url),
+      .output = output,
+      .status = status,
+      .open_folders = open_folders,
+      .ctx = std::move(ctx),
   };
-  try {
-    std::thread(generate_gpio_project, job).detach();
-  } catch (const std::system_error& e) {
-    report(job, std::string(kFailedToGenerate) + e.what(), kGenerationFailed);
-    if (ctx) ctx->request_repaint();
-  }
+}
+
+std::shared_ptr<JobHandle> start_gpio_generation(JobRunner& jobs, GpioJob job) {
+  // The log and status are the whole of the result; nothing waits for an outcome.
+  auto work = [job](std::stop_token) {
+    generate_gpio_project(job);
+    return Ok{};
+  };
+  auto no_thread = [job] {
+    report(job, std::string(kFailedToGenerate) + "no thread could be started for it", kGenerationFailed);
+    if (job.ctx) job.ctx->request_repaint();
+    return Ok{};
+  };
+  return jobs.start<Ok>(std::move(work), nullptr, {}, std::move(no_thread));
 }
 
 }  // namespace oak

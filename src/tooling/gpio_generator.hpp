@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "util/gui_context.hpp"
+#include "util/job.hpp"
 #include "util/log_cell.hpp"
 #include "util/shared_cell.hpp"
 
 namespace oak {
-
-class MyApp;
 
 // Everything one generation run needs, copied when OK is clicked so that the
 // worker never touches the window's own fields.
@@ -31,11 +30,16 @@ std::vector<std::string> gpio_generate_args(const GpioJob& job);
 
 // Runs `cargo generate` for the job in its base folder, then reports into the
 // output log and status and adds the new project folder to the tree. Meant
-// for a detached thread: it never throws and returns only when done.
+// for a worker thread: it never throws and returns only when done.
 void generate_gpio_project(GpioJob job);
 
-// The OK button: copies the window's fields and starts the generation on a
-// detached thread. Leaves show_gpio_dialog to the caller.
-void start_gpio_generation(MyApp& app, const GuiContextHandle& ctx);
+// The job for the dialog's fields: the project goes below the first open
+// folder (Rust_Project in the working directory when none is open).
+GpioJob gpio_job_for(std::string name, std::string pin, std::string template_url, const LogCell& output,
+                     const SharedCell<std::string>& status,
+                     const SharedCell<std::vector<std::filesystem::path>>& open_folders, GuiContextHandle ctx);
+
+// The OK button: runs generate_gpio_project(job) on a job of `jobs`.
+std::shared_ptr<JobHandle> start_gpio_generation(JobRunner& jobs, GpioJob job);
 
 }  // namespace oak

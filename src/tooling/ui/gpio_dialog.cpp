@@ -27,7 +27,8 @@ void draw_gpio_dialog(MyApp& app, const GuiContextHandle& ctx) {
   ImGui::SetNextItemWidth(280);
   ui::text_field("##gpio_pin", app.gpio_pin);
   if (ImGui::Button("✅ OK")) {
-    start_gpio_generation(app, ctx);
+    start_gpio_generation(app.jobs, gpio_job_for(app.gpio_project_name, app.gpio_pin, app.settings.gpio_template_url,
+                                                 app.output, app.status, app.open_folders, ctx));
     app.show_gpio_dialog = false;
   }
   ImGui::SameLine();

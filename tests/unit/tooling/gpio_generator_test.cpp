@@ -157,7 +157,8 @@ class StartGpioGeneration : public GpioGenerator {
 
   // The worker's repaint request is its last step.
   void start_and_wait() {
-    start_gpio_generation(app, ctx);
+    start_gpio_generation(app.jobs, gpio_job_for(app.gpio_project_name, app.gpio_pin, app.settings.gpio_template_url,
+                                                 app.output, app.status, app.open_folders, ctx));
     ASSERT_TRUE(wait_until([&] { return ctx->take_repaint_request(); }));
   }
 
