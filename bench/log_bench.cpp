@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "build/cargo_job.hpp"
+#include "build/build_job.hpp"
 #include "support/heap_counter.hpp"
 
 namespace {
@@ -45,13 +45,13 @@ void BM_EndlessProgramLog(benchmark::State& state) {
   std::size_t shown = 0;
   const std::size_t before = heap_counter::start();
   for (auto _ : state) {
-    auto job = std::make_shared<oak::build::CargoJob>();
-    oak::build::CargoWork work{project.folder, oak::LogCell{}, oak::SharedCell<bool>(true), nullptr, job, cap};
-    std::thread worker([&] { oak::build::run_cargo_worker(work); });
+    const oak::build::CargoWork work{project.folder, {oak::LogCell{}, oak::SharedCell<bool>(true), cap}, nullptr};
+    std::stop_source stop;
+    std::thread worker([&] { (void)oak::build::run_cargo_worker(work, stop.get_token()); });
     std::this_thread::sleep_for(seconds);
-    job->process->stop();
+    stop.request_stop();
     worker.join();
-    shown = work.output.get().size();
+    shown = work.cells.output.get().size();
   }
   state.counters["cap_MiB"] = static_cast<double>(cap) / (1 << 20);
   state.counters["peak_heap_MiB"] = heap_counter::peak_mib_since(before);

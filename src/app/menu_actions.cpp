@@ -97,11 +97,13 @@ void open_folder(MyApp& app, const std::filesystem::path& folder) {
   });
 }
 
-bool running_work_can_stop(const MyApp& app) { return app.project_running() || app.codegen.generating(); }
+bool running_work_can_stop(const MyApp& app) {
+  return build::project_running(app.build) || app.codegen.generating();
+}
 
 void stop_running_work(MyApp& app) {
   if (app.codegen.generating()) app.codegen.stop_generation();
-  if (app.project_running()) app.stop_project();
+  if (build::project_running(app.build)) build::stop_project(app.build);
 }
 
 }  // namespace oak

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "build/cargo_job.hpp"
 #include "highlight/syntax_set.hpp"
 #include "highlight/theme.hpp"
 
@@ -34,10 +33,14 @@ MyApp::MyApp(Settings app_settings)
 }
 
 MyApp::~MyApp() {
-  // A program started by `cargo run` must not outlive the window.
-  if (cargo_job) cargo_job->process->stop();
-  // Stops a generation that waits on the network, as Stop would.
+  // Stops a generation that waits on the network, as Stop would, and a
+  // cargo run with its whole process group: a program started by `cargo
+  // run` must not outlive the window.
   jobs.stop_and_join();
+}
+
+build::BuildCells MyApp::build_cells() const {
+  return {output, busy, static_cast<std::size_t>(settings.max_log_bytes)};
 }
 
 codegen::RequestWiring MyApp::request_wiring() {

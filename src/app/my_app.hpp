@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/ui/folder_browser.hpp"
-#include "build/problems.hpp"
+#include "build/build_job.hpp"
 #include "codegen/codegen_state.hpp"
 #include "codegen/run_task.hpp"
 #include "editor/documents.hpp"
@@ -36,10 +36,6 @@ namespace hl {
 class SyntaxSet;
 class Theme;
 }  // namespace hl
-
-namespace build {
-struct CargoJob;
-}  // namespace build
 
 // The one application state. Shared cells are touched by workers; every
 // other field belongs to the GUI thread.
@@ -111,16 +107,10 @@ class MyApp {
   codegen::RequestWiring request_wiring();
 
   // --- Build (build/) -----------------------------------------------------
-  void run_project(const GuiContextHandle& ctx, const std::filesystem::path& path);
-  // Ends the running cargo process and everything it started; the log then
-  // shows its output so far and "⏹ Stopped.".
-  void stop_project();
-  // From run_project until its worker has left the result in the log.
-  bool project_running() const;
-  std::shared_ptr<build::CargoJob> cargo_job;  // the latest run
-  // The diagnostics of the last finished build, for the Problems view and
-  // the editors' marks.
-  build::Problems problems;
+  // The latest cargo run and the Problems view of the last finished one.
+  build::BuildState build;
+  // What a run reports into: the log, busy, the log's cap.
+  build::BuildCells build_cells() const;
 
   // --- Project workspace (workspace/) -------------------------------------
   // The open folders' trees, reread when the disk changes rather than on

@@ -56,7 +56,7 @@ void open_at(MyApp& app, const std::filesystem::path& path, int line_number, int
   Tab& tab = *app.documents.active();
   editor::TabEditor& ed = app.documents.editors.for_tab(tab);
   ed.model.bind(tab.text);
-  if (moved) line_number = current_line(editor::tab_diagnostics(ed, tab.text, tab.path, app.problems), *moved);
+  if (moved) line_number = current_line(editor::tab_diagnostics(ed, tab.text, tab.path, app.build.problems), *moved);
   const editor::LineTarget target{static_cast<std::size_t>(std::max(1, line_number)),
                                   static_cast<std::size_t>(std::max(1, column))};
   ed.model.set_caret(editor::offset_of(ed.model.lines(), tab.text, target), false);
@@ -68,13 +68,13 @@ void open_at(MyApp& app, const std::filesystem::path& path, int line_number, int
 }  // namespace
 
 void open_problem(MyApp& app, const Diagnostic& diagnostic) {
-  const BuildResult* result = app.problems.result();
+  const BuildResult* result = app.build.problems.result();
   if (!result || diagnostic.file.empty()) return;
   open_at(app, result->resolve(diagnostic.file), diagnostic.line, diagnostic.column, &diagnostic);
 }
 
 void open_source_location(MyApp& app, const SourceLocation& location) {
-  const BuildResult* result = app.problems.result();
+  const BuildResult* result = app.build.problems.result();
   const std::filesystem::path file(location.file);
   const std::filesystem::path path =
       result ? result->resolve(location.file) : comparable_path(file.is_absolute() ? file : app.current_folder / file);
@@ -82,7 +82,7 @@ void open_source_location(MyApp& app, const SourceLocation& location) {
 }
 
 bool can_fix_with_model(const MyApp& app) {
-  const BuildResult* result = app.problems.result();
+  const BuildResult* result = app.build.problems.result();
   return result && !result->report.diagnostics.empty() && !app.busy.get();
 }
 
@@ -99,7 +99,7 @@ void fix_with_model(MyApp& app, const GuiContextHandle& ctx) {
       if (auto text = read_regular_file(target, app.settings.max_open_bytes); text && !text->more)
         program = std::move(text->bytes);
   }
-  codegen::send_prompt(app.request_wiring(), ctx, fix_prompt(app.problems.result()->report, program));
+  codegen::send_prompt(app.request_wiring(), ctx, fix_prompt(app.build.problems.result()->report, program));
 }
 
 }  // namespace oak::build

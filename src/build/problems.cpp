@@ -1,7 +1,5 @@
 #include "build/problems.hpp"
 
-#include "build/cargo_job.hpp"
-
 namespace oak::build {
 
 void Problems::clear() {
@@ -10,10 +8,8 @@ void Problems::clear() {
   ++generation_;
 }
 
-void Problems::take_finished(const std::shared_ptr<CargoJob>& job) {
-  if (!job || job == taken_from_ || !job->finished.load()) return;
-  taken_from_ = job;
-  result_ = job->result;
+void Problems::take(std::shared_ptr<const BuildResult> result) {
+  result_ = std::move(result);
   ++generation_;
 }
 

@@ -10,16 +10,15 @@
 
 namespace oak::build {
 
-struct CargoJob;
-
 // The Problems view's state: the diagnostics of the last build that ran to
 // its end. A build that starts clears them; each change counts a new
 // generation, so that editors know to take them up again. GUI thread only.
 class Problems {
  public:
   void clear();
-  // Takes the result of `job` once it has finished (once per job).
-  void take_finished(const std::shared_ptr<CargoJob>& job);
+  // The result of a build that finished (none when it found nothing to
+  // read: stopped, or cargo never ran).
+  void take(std::shared_ptr<const BuildResult> result);
 
   const BuildResult* result() const { return result_.get(); }
   std::uint64_t generation() const { return generation_; }
@@ -35,7 +34,6 @@ class Problems {
 
  private:
   std::shared_ptr<const BuildResult> result_;
-  std::shared_ptr<CargoJob> taken_from_;
   std::uint64_t generation_ = 0;
 };
 

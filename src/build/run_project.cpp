@@ -1,30 +1,34 @@
-#include <system_error>
-#include <thread>
-
-#include "app/my_app.hpp"
-#include "build/cargo_job.hpp"
+#include "build/build_job.hpp"
 #include "build/cargo_texts.hpp"
 
-namespace oak {
+namespace oak::build {
 
-void MyApp::run_project(const GuiContextHandle& ctx, const std::filesystem::path& path) {
-  auto job = std::make_shared<build::CargoJob>();
-  build::CargoWork work{path, output, busy, ctx, job, static_cast<std::size_t>(settings.max_log_bytes)};
-  busy.set(true);
-  output.set(std::string(build::kRunningCargoText));
-  cargo_job = job;
-  problems.clear();
-  try {
-    std::thread([work] { build::run_cargo_worker(work); }).detach();
-  } catch (const std::system_error& e) {
-    build::finish_cargo_work(work, std::string("❌ ") + e.what());
-  }
+void run_project(BuildState& state, JobRunner& jobs, const BuildCells& cells, const GuiContextHandle& ctx,
+                 const std::filesystem::path& path) {
+  const std::uint64_t run = ++state.runs;
+  cells.output.set(std::string(kRunningCargoText));
+  state.problems.clear();
+  CargoWork work{path, cells, ctx};
+  auto work_fn = [work, run](std::stop_token stop) {
+    BuildOutcome outcome = run_cargo_worker(work, std::move(stop));
+    outcome.run = run;
+    return outcome;
+  };
+  // The queue is drained by the window that owns `state`, only while it exists.
+  auto then = [&state](const BuildOutcome& outcome) {
+    if (outcome.run == state.runs) state.problems.take(outcome.result);
+  };
+  auto no_thread = [output = cells.output, run] {
+    output.set("❌ Cargo run failed: no thread could be started for it");
+    return BuildOutcome{run, nullptr};
+  };
+  state.job = jobs.start<BuildOutcome>(std::move(work_fn), std::move(then), {.busy = cells.busy}, std::move(no_thread));
 }
 
-void MyApp::stop_project() {
-  if (cargo_job) cargo_job->process->stop();
+void stop_project(BuildState& state) {
+  if (state.job) state.job->stop();
 }
 
-bool MyApp::project_running() const { return cargo_job && !cargo_job->finished.load(); }
+bool project_running(const BuildState& state) { return state.job && !state.job->finished(); }
 
-}  // namespace oak
+}  // namespace oak::build

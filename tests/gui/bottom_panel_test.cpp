@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/my_app.hpp"
-#include "build/cargo_job.hpp"
+#include "build/build_job.hpp"
 #include "support/gui/harness.hpp"
 #include "ui/panels.hpp"
 #include "ui/view.hpp"
@@ -67,10 +67,8 @@ class BottomPanel : public ::testing::Test {
   }
 
   void finish_build(const char* log) {
-    auto job = std::make_shared<build::CargoJob>();
-    job->result = std::make_shared<const build::BuildResult>(build::read_build_result(log, "/tmp/demo", 1 << 20));
-    job->finished = true;
-    app.cargo_job = job;
+    app.build.problems.take(
+        std::make_shared<const build::BuildResult>(build::read_build_result(log, "/tmp/demo", 1 << 20)));
     // The job's end wakes the window for one frame; the rest only as the
     // window asks, as a window drawn on demand would run them.
     h.frames_on_demand(1.0);
@@ -148,7 +146,7 @@ TEST_F(BottomPanel, UnseenWarningsMarkTheProblemsTabUntilItIsShown) {
 TEST_F(BottomPanel, TheNextBuildTakesTheProblemsTabAwayAndTheLogComesBack) {
   finish_build(kWithError);
   ASSERT_TRUE(problems_shown());
-  app.problems.clear();
+  app.build.problems.clear();
   h.frames(3);
   EXPECT_FALSE(h.exists(kProblems));
   EXPECT_TRUE(output_shown());

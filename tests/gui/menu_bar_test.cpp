@@ -195,7 +195,7 @@ TEST(MenuBarClosing, ItemsCloseTheirMenuOrLeaveItOpen) {
     EXPECT_EQ(menus.is_open(c.title), c.stays_open) << c.item;
     EXPECT_EQ(h.exists(c.item), c.stays_open) << c.item;
     app.busy.set(false);
-    EXPECT_TRUE(wait_until([&] { return !app.project_running(); })) << c.item;
+    EXPECT_TRUE(wait_until([&] { return !build::project_running(app.build); })) << c.item;
   }
 }
 
@@ -575,7 +575,7 @@ TEST_F(MenuBar, RunItemsAreIgnoredWhileAModelRequestIsBusy) {
   EXPECT_FALSE(app.show_gpio_dialog);
   EXPECT_EQ(app.status.get(), "📰 Streaming response...");
   EXPECT_FALSE(cargo.was_run());
-  EXPECT_FALSE(app.project_running());
+  EXPECT_FALSE(build::project_running(app.build));
 }
 
 TEST_F(MenuBar, StopIsEnabledOnlyWhileABuildRunsAndEndsIt) {
@@ -589,14 +589,14 @@ TEST_F(MenuBar, StopIsEnabledOnlyWhileABuildRunsAndEndsIt) {
   menus.choose(kRun, kBuildRun);
   // The log shows cargo's output while it runs.
   ASSERT_TRUE(wait_until([&] { return app.output.get().find("compiling") != std::string::npos; }));
-  ASSERT_TRUE(app.project_running());
+  ASSERT_TRUE(build::project_running(app.build));
   app.prompt = "gpio";
   menus.choose(kRun, kRunPrompt);  // busy with the build: ignored
   EXPECT_FALSE(app.show_gpio_dialog);
   menus.choose(kRun, kStop);
   EXPECT_FALSE(menus.is_open(kRun));
   ASSERT_TRUE(wait_until_idle(app.busy, std::chrono::seconds(10)));
-  EXPECT_FALSE(app.project_running());
+  EXPECT_FALSE(build::project_running(app.build));
   const std::string log = app.output.get();
   EXPECT_TRUE(log.ends_with("compiling\n⏹ Stopped.")) << log;
 

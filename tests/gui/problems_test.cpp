@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/my_app.hpp"
-#include "build/cargo_job.hpp"
+#include "build/build_job.hpp"
 #include "editor/tab_editor.hpp"
 #include "support/gui/editor_driver.hpp"
 #include "support/gui/harness.hpp"
@@ -89,10 +89,8 @@ class Problems : public ::testing::Test {
 
   // A build of `project` that ended with kLog.
   void finish_build() {
-    auto job = std::make_shared<build::CargoJob>();
-    job->result = std::make_shared<const build::BuildResult>(build::read_build_result(kLog, project, 1 << 20));
-    job->finished = true;
-    app->cargo_job = job;
+    app->build.problems.take(
+        std::make_shared<const build::BuildResult>(build::read_build_result(kLog, project, 1 << 20)));
     h->frames(2);
   }
 
@@ -186,7 +184,7 @@ TEST_F(Problems, MarksFollowALineInsertedAboveAndGoWhenTheNextBuildStarts) {
   const Tab& tab = app->documents.open_tabs[0];
   EXPECT_EQ(tab.text.substr(app->documents.editors.for_tab(tab).model.caret()), "x);\n}\n");
 
-  app->problems.clear();
+  app->build.problems.clear();
   h->frames(2);
   EXPECT_TRUE(marks().empty());
   EXPECT_FALSE(h->exists("❌ 1 error  ⚠ 1 warning"));

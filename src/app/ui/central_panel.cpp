@@ -107,7 +107,7 @@ void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const V
   }
   look.selection = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
   const auto marks = [&](const editor::ui::EditorPaint& paint) {
-    editor::ui::draw_diagnostic_marks(paint, editor::tab_diagnostics(ed, tab.text, tab.path, app.problems));
+    editor::ui::draw_diagnostic_marks(paint, editor::tab_diagnostics(ed, tab.text, tab.path, app.build.problems));
   };
   const float line_height =
       editor::ui::code_editor("code_editor", ed, tab.text, ImGui::GetContentRegionAvail(), look, ctx, marks);

@@ -101,7 +101,6 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   // job's write is not taken for a change made by another program.
   gui_queue.run();
   editor::sync_tabs_with_disk(documents.open_tabs, file_watch, settings.max_open_bytes, status);
-  problems.take_finished(cargo_job);
   back_up_unsaved_edits(*this, ctx);
 
   ui::install_visuals(dark_theme);

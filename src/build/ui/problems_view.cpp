@@ -26,12 +26,12 @@ std::string problems_summary(const build::DiagnosticReport& report) {
   return "❌ " + count(report.errors, "error", "errors") + "  ⚠ " + count(report.warnings, "warning", "warnings");
 }
 
-bool ProblemsView::available() const { return app_.problems.result() != nullptr; }
+bool ProblemsView::available() const { return app_.build.problems.result() != nullptr; }
 
 Attention ProblemsView::attention() {
-  if (judged_ != app_.problems.generation()) {
-    judged_ = app_.problems.generation();
-    const build::BuildResult* result = app_.problems.result();
+  if (judged_ != app_.build.problems.generation()) {
+    judged_ = app_.build.problems.generation();
+    const build::BuildResult* result = app_.build.problems.result();
     if (result && result->report.errors > 0) {
       unseen_ = true;
       return Attention::raise;
@@ -43,7 +43,7 @@ Attention ProblemsView::attention() {
 
 void ProblemsView::draw(const GuiContextHandle& ctx) {
   MyApp& app = app_;
-  const build::BuildResult* result = app.problems.result();
+  const build::BuildResult* result = app.build.problems.result();
   if (!result) return;
   unseen_ = false;
   ImGui::AlignTextToFramePadding();

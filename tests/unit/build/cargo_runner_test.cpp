@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <memory>
 
 #include "app/my_app.hpp"
 #include "build/manifest_search.hpp"
@@ -24,9 +31,12 @@ class CargoRunnerTest : public ::testing::Test {
  protected:
   void use_cargo(std::string_view body = "") { cargo_.emplace(bin_.path(), "cargo", body); }
 
+  void start(const fs::path& path) { build::run_project(app_.build, app_.jobs, app_.build_cells(), ctx_, path); }
+  bool running() const { return build::project_running(app_.build); }
+
   // Starts a run and waits for its worker to finish; returns the log.
   std::string run(const fs::path& path) {
-    app_.run_project(ctx_, path);
+    start(path);
     EXPECT_TRUE(testing::wait_until_idle(app_.busy)) << "the worker did not finish";
     return app_.output.get();
   }
@@ -63,7 +73,7 @@ TEST_F(CargoRunnerTest, RunsCargoInTheFolderOfTheNearestManifest) {
     EXPECT_EQ(cargo_->args(), std::vector<std::string>{"run"});
     EXPECT_EQ(cargo_->stdin_bytes(), "") << "standard input must be empty";
     EXPECT_FALSE(app_.busy.get());
-    EXPECT_FALSE(app_.project_running());
+    EXPECT_FALSE(running());
   }
   EXPECT_EQ(cargo_->run_count(), 4);
   EXPECT_EQ(app_.status.get(), "Idle") << "the status line is not the cargo runner's";
@@ -129,9 +139,9 @@ TEST_F(CargoRunnerTest, ShowsOutputLiveThenTheResult) {
   use_cargo("echo first; while [ ! -e " + testing::sh_quote(go.string()) + " ]; do /bin/sleep 0.05; done; echo second");
   testing::write_file(work_ / "Cargo.toml", "[package]\n");
 
-  app_.run_project(ctx_, work_.path());
+  start(work_.path());
   EXPECT_TRUE(app_.busy.get());
-  EXPECT_TRUE(app_.project_running());
+  EXPECT_TRUE(running());
   ASSERT_TRUE(testing::wait_until([&] { return app_.output.get() == std::string(kRunning) + "\nfirst\n"; }))
       << app_.output.get();
   EXPECT_TRUE(app_.busy.get());
@@ -146,13 +156,13 @@ TEST_F(CargoRunnerTest, StopEndsANeverEndingRun) {
   use_cargo("echo tick; exec /bin/sleep 1000");
   testing::write_file(work_ / "Cargo.toml", "[package]\n");
 
-  app_.run_project(ctx_, work_.path());
+  start(work_.path());
   ASSERT_TRUE(testing::wait_until([&] { return app_.output.get().find("tick") != std::string::npos; }));
-  EXPECT_TRUE(app_.project_running());
-  app_.stop_project();
+  EXPECT_TRUE(running());
+  build::stop_project(app_.build);
   ASSERT_TRUE(testing::wait_until_idle(app_.busy));
   EXPECT_EQ(app_.output.get(), std::string(kRunning) + "\ntick\n⏹ Stopped.");
-  EXPECT_FALSE(app_.project_running());
+  EXPECT_FALSE(running());
 
   // A later run starts afresh.
   use_cargo("echo again");
@@ -168,7 +178,7 @@ TEST_F(CargoRunnerTest, AProgramThatPrintsForeverKeepsTheLogBounded) {
   use_cargo("echo first line; exec /usr/bin/yes 'and again'");
   testing::write_file(work_ / "Cargo.toml", "[package]\n");
 
-  app_.run_project(ctx_, work_.path());
+  start(work_.path());
   ASSERT_TRUE(testing::wait_until([&] { return app_.output.get().find(" bytes dropped …") != std::string::npos; }))
       << app_.output.get().size();
   for (int look = 0; look < 20; ++look) {
@@ -176,7 +186,7 @@ TEST_F(CargoRunnerTest, AProgramThatPrintsForeverKeepsTheLogBounded) {
     ASSERT_LE(live.size(), kMax);
     EXPECT_EQ(live.rfind(std::string(kRunning) + "\nfirst line\nand again\n", 0), 0u);
   }
-  app_.stop_project();
+  build::stop_project(app_.build);
   ASSERT_TRUE(testing::wait_until_idle(app_.busy));
   const std::string log = app_.output.get();
   EXPECT_LE(log.size(), kMax + std::string_view("\n⏹ Stopped.").size());
@@ -211,7 +221,7 @@ TEST_F(CargoRunnerTest, EscapeSequencesNeverReachTheLog) {
             "while [ ! -e " + testing::sh_quote(go.string()) + " ]; do /bin/sleep 0.05; done; "
             "printf 'tle\\007done\\n'; printf '\\033[33mwarning\\033[m\\n' >&2");
   testing::write_file(work_ / "Cargo.toml", "[package]\n");
-  app_.run_project(ctx_, work_.path());
+  start(work_.path());
   ASSERT_TRUE(testing::wait_until([&] { return app_.output.get() == std::string(kRunning) + "\nerror: x\n"; }))
       << app_.output.get();
   testing::write_file(go, "");
@@ -220,9 +230,121 @@ TEST_F(CargoRunnerTest, EscapeSequencesNeverReachTheLog) {
 }
 
 TEST_F(CargoRunnerTest, StopWithNothingRunningDoesNothing) {
-  app_.stop_project();
-  EXPECT_FALSE(app_.project_running());
+  build::stop_project(app_.build);
+  EXPECT_FALSE(running());
   EXPECT_FALSE(app_.busy.get());
+}
+
+// The diagnostics of a finished build: an error and a warning.
+constexpr char kTwoProblems[] =
+    "warning: unused variable: `s`\n --> src/main.rs:2:9\n\n"
+    "error[E0425]: cannot find value `x` in this scope\n --> src/main.rs:3:20\n";
+
+std::vector<std::string> codes_and_lines(const build::BuildResult* result) {
+  std::vector<std::string> found;
+  if (!result) return found;
+  for (const auto& d : result->report.diagnostics) found.push_back(d.code + "@" + std::to_string(d.line));
+  return found;
+}
+
+TEST_F(CargoRunnerTest, TheProblemsViewTakesEachFinishedBuildOnceOnTheGuiThread) {
+  use_cargo("printf '%s' " + testing::sh_quote(kTwoProblems) + " >&2; exit 101");
+  testing::write_file(work_ / "Cargo.toml", "[package]\n");
+  const auto& problems = app_.build.problems;
+
+  (void)run(work_.path());
+  EXPECT_EQ(problems.result(), nullptr) << "the outcome waits in the queue until the GUI thread drains it";
+  const auto generation = problems.generation();
+  app_.gui_queue.run();
+  EXPECT_EQ(codes_and_lines(problems.result()), (std::vector<std::string>{"@2", "E0425@3"}));
+  EXPECT_EQ(problems.generation(), generation + 1);
+  app_.gui_queue.run();
+  EXPECT_EQ(problems.generation(), generation + 1) << "taken once";
+
+  // The next run clears them as it starts; a stopped run leaves none.
+  use_cargo("exec /bin/sleep 1000");
+  start(work_.path());
+  EXPECT_EQ(problems.result(), nullptr);
+  build::stop_project(app_.build);
+  ASSERT_TRUE(testing::wait_until_idle(app_.busy));
+  app_.gui_queue.run();
+  EXPECT_EQ(problems.result(), nullptr);
+}
+
+TEST_F(CargoRunnerTest, ARunOvertakenByALaterOneLeavesThatOnesProblems) {
+  const auto first = work_ / "first";
+  const auto go = work_ / "go";
+  const std::string overtaken = "error[E0001]: the first run\n --> src/main.rs:1:1\n";
+  const std::string latest = "error[E0002]: the second run\n --> src/main.rs:5:1\n";
+  use_cargo("if [ -e " + testing::sh_quote(first.string()) + " ]; then printf '%s' " + testing::sh_quote(latest) +
+            " >&2; exit 101; fi; : > " + testing::sh_quote(first.string()) + "; echo waiting; while [ ! -e " +
+            testing::sh_quote(go.string()) + " ]; do /bin/sleep 0.05; done; printf '%s' " +
+            testing::sh_quote(overtaken) + " >&2; exit 101");
+  testing::write_file(work_ / "Cargo.toml", "[package]\n");
+
+  start(work_.path());
+  ASSERT_TRUE(testing::wait_until([&] { return app_.output.get().find("waiting") != std::string::npos; }));
+  start(work_.path());
+  ASSERT_TRUE(testing::wait_until([&] { return !running(); }));
+  testing::write_file(go, "");
+  ASSERT_TRUE(testing::wait_until([&] { return app_.jobs.running() == 0; }));
+  app_.gui_queue.run();
+  EXPECT_EQ(codes_and_lines(app_.build.problems.result()), std::vector<std::string>{"E0002@5"});
+}
+
+// Stays the reaper of orphaned descendants for its lifetime, so that a
+// killed grandchild can be reaped here rather than linger as a zombie that
+// keeps its process group in existence.
+class ScopedSubreaper {
+ public:
+  ScopedSubreaper() { ok_ = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+  ~ScopedSubreaper() {
+    if (ok_) ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+// Closing the window while cargo runs: the destructor stops the job and
+// returns, and nothing of cargo's process group is left.
+TEST(CargoRunnerShutdownTest, DestroyingTheAppEndsCargosWholeProcessGroup) {
+  TempDir bin;
+  TempDir work;
+  testing::ScopedPath path({bin.path()});
+  ScopedSubreaper subreaper;
+  ASSERT_TRUE(subreaper.ok()) << std::strerror(errno);
+  const fs::path ids = work / "ids";
+  // The shell (its group's leader) waits on a child in its own group.
+  FakeProgram cargo(bin.path(), "cargo",
+                    "/bin/sleep 1000 & echo $$ $! > " + testing::sh_quote(ids.string() + ".part") + "; /bin/mv " +
+                        testing::sh_quote(ids.string() + ".part") + " " + testing::sh_quote(ids.string()) + "; wait");
+  testing::write_file(work / "Cargo.toml", "[package]\n");
+
+  auto app = std::make_unique<MyApp>();
+  const LogCell log = app->output;
+  build::run_project(app->build, app->jobs, app->build_cells(), std::make_shared<GuiContext>(), work.path());
+  ASSERT_TRUE(testing::wait_until([&] { return fs::exists(ids); }));
+  pid_t shell = 0;
+  pid_t sleeper = 0;
+  std::ifstream(ids) >> shell >> sleeper;
+  ASSERT_GT(shell, 0);
+  ASSERT_GT(sleeper, 0);
+  const pid_t group = ::getpgid(sleeper);
+  ASSERT_EQ(group, shell) << "the child runs in cargo's process group";
+
+  app.reset();
+
+  EXPECT_TRUE(log.get().ends_with("⏹ Stopped.")) << log.get();
+  // The orphaned sleeper is ours to reap once killed; alive, it never is.
+  const bool gone = testing::wait_until([&] {
+    int status = 0;
+    (void)::waitpid(sleeper, &status, WNOHANG);
+    return ::kill(-group, 0) != 0 && errno == ESRCH;
+  });
+  EXPECT_TRUE(gone) << "process group " << group << " outlived the window";
+  if (!gone) ::kill(-group, SIGKILL);
 }
 
 TEST(CargoRunnerRealTest, BuildsAndRunsAHostProject) {
@@ -238,7 +360,8 @@ TEST(CargoRunnerRealTest, BuildsAndRunsAHostProject) {
                       "    println!(\"hello from cargo, {} bytes of input\", input.len());\n"
                       "}\n");
   MyApp app;
-  app.run_project(std::make_shared<GuiContext>(), work / "hello" / "src" / "main.rs");
+  build::run_project(app.build, app.jobs, app.build_cells(), std::make_shared<GuiContext>(),
+                     work / "hello" / "src" / "main.rs");
   ASSERT_TRUE(testing::wait_until_idle(app.busy, std::chrono::minutes(5)));
   const std::string log = app.output.get();
   EXPECT_EQ(log.rfind("✅ Output:\nhello from cargo, 0 bytes of input\n\n", 0), 0u) << log;

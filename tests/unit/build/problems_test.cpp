@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "build/cargo_job.hpp"
 #include "build/fix_prompt.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,21 +22,15 @@ error[E0425]: cannot find value `x` in this scope
   |                    ^ not found in this scope
 )";
 
-TEST(Problems, TakesEachFinishedBuildOnceAndFindsItsFilesTextAsBuilt) {
+TEST(Problems, TakesAFinishedBuildAndFindsItsFilesTextAsBuilt) {
   testing::TempDir dir;
   testing::write_file(dir / "src" / "main.rs", "fn main() {}\n");
   Problems problems;
-  auto job = std::make_shared<CargoJob>();
-  job->result = std::make_shared<const BuildResult>(read_build_result(kLog, dir.path(), 1 << 20));
-  problems.take_finished(job);
-  EXPECT_EQ(problems.result(), nullptr) << "still running";
-
-  job->finished = true;
-  problems.take_finished(job);
+  const auto before = problems.generation();
+  problems.take(std::make_shared<const BuildResult>(read_build_result(kLog, dir.path(), 1 << 20)));
   ASSERT_NE(problems.result(), nullptr);
   const auto generation = problems.generation();
-  problems.take_finished(job);
-  EXPECT_EQ(problems.generation(), generation) << "taken once";
+  EXPECT_GT(generation, before) << "editors take the marks up again";
 
   const auto found = problems.for_file(comparable_path(dir / "src" / ".." / "src" / "main.rs"));
   ASSERT_NE(found.built_text, nullptr);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stop_token>
+
+#include "build/build_result.hpp"
+#include "build/problems.hpp"
+#include "util/gui_context.hpp"
+#include "util/job.hpp"
+#include "util/log_cell.hpp"
+#include "util/shared_cell.hpp"
+
+namespace oak::build {
+
+// What one cargo run leaves behind besides the log's text.
+struct BuildOutcome {
+  // Which run_project() call this was, so that a run overtaken by a later
+  // one does not replace that one's problems.
+  std::uint64_t run = 0;
+  // What the build found; only when cargo ran to its end.
+  std::shared_ptr<const BuildResult> result;
+};
+
+using BuildJob = Job<BuildOutcome>;
+
+// The window's build state: its latest run and the Problems view fed by it.
+// GUI thread only.
+struct BuildState {
+  std::shared_ptr<BuildJob> job;
+  // The diagnostics of the last finished build, for the Problems view and
+  // the editors' marks.
+  Problems problems;
+  // run_project() calls so far.
+  std::uint64_t runs = 0;
+};
+
+// The window's cells a run reports into.
+struct BuildCells {
+  LogCell output;
+  // Set from the start until the run's outcome is stored.
+  SharedCell<bool> busy;
+  // The log keeps at most this much of cargo's output.
+  std::size_t max_log_bytes = 16 * 1024 * 1024;
+};
+
+// Builds or runs the project around `path` on a job of `jobs`: the log shows
+// cargo's output live and then the result; once the outcome reaches the GUI
+// thread through the runner's queue, the Problems view shows its
+// diagnostics. Stopping the job ends cargo's whole process group.
+void run_project(BuildState& state, JobRunner& jobs, const BuildCells& cells, const GuiContextHandle& ctx,
+                 const std::filesystem::path& path);
+
+// Ends the running cargo process and everything it started; the log then
+// shows its output so far and "⏹ Stopped.".
+void stop_project(BuildState& state);
+
+// From run_project until its outcome is stored (the log holds the result by then).
+bool project_running(const BuildState& state);
+
+// Everything one run's worker is handed.
+struct CargoWork {
+  std::filesystem::path path;
+  BuildCells cells;
+  GuiContextHandle ctx;
+};
+
+// The worker's body: finds or creates the manifest, runs cargo with its
+// output shown live until `stop` is requested, and leaves the final text in
+// the log before it returns. Nothing escapes it.
+BuildOutcome run_cargo_worker(const CargoWork& work, std::stop_token stop);
+
+}  // namespace oak::build
