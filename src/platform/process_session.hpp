@@ -77,17 +77,18 @@ class ProcessSession {
   // room gives up.
   void close_stdin();
 
-  // Closes standard input and sends SIGTERM to the process group, then
-  // SIGKILL when the child has not ended `grace` later (a second call may
-  // bring that forward). Never blocks. After the child has ended, only stops
-  // listening to what it left behind holding its output.
+  // Closes standard input and sends SIGTERM to the process group. If the
+  // child, or something of its group holding its output, is still there
+  // `grace` later, SIGKILL to the group, after which the session stops
+  // listening (a second call may bring that forward). Never blocks; once
+  // on_exit has come there is nothing left to signal.
   void stop(std::chrono::milliseconds grace = kDefaultGrace);
 
   // Blocks until the child has ended and on_exit has returned; then the same
   // status each time.
   ExitStatus wait();
 
-  // Until the child has ended and been reaped.
+  // Until the child has ended (a grandchild may still hold its output).
   bool running() const;
   // Also the process group's id; kept after the child has ended.
   int pid() const;
