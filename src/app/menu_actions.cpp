@@ -83,7 +83,8 @@ void open_folder(MyApp& app, const std::filesystem::path& folder) {
       return;
     }
     // The new instance is not waited for, and a failure to start it is not
-    // reported; a detached thread of the runner reaps it when it ends.
+    // reported; the runner's owner of children left running reaps it when it
+    // ends.
     ProcessSpec spec;
     spec.program = (app.self_executable.empty() ? running_executable() : app.self_executable).string();
     spec.args = {folder.string()};

@@ -95,8 +95,9 @@ struct ProcessSpec {
   std::shared_ptr<ProcessControl> control;
 
   // When set, a process still running after this long is left to run on its
-  // own (a detached thread drains and reaps it), and the run returns with
-  // what it printed so far. For launchers that may stay up for a long time.
+  // own (one process-wide owner drains its output and reaps it when it ends),
+  // and the run returns with what it printed so far. For launchers that may
+  // stay up for a long time.
   std::optional<std::chrono::milliseconds> leave_running_after;
 };
 

@@ -14,6 +14,7 @@
 
 #include "platform/process_report.hpp"
 #include "support/fake_program.hpp"
+#include "support/processes.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait.hpp"
 
@@ -22,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeProgram;
+using testing::process_gone;
 using testing::TempDir;
 
 ProcessSpec shell(std::string script) {
@@ -51,20 +53,6 @@ std::string random_bytes(std::size_t size) {
   std::string bytes(size, '\0');
   for (auto& b : bytes) b = static_cast<char>(gen() & 0xFF);
   return bytes;
-}
-
-bool process_gone(pid_t pid) {
-#ifdef __linux__
-  // A killed orphan may linger as a zombie until it is reaped: that is gone.
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-#else
-  return ::kill(pid, 0) != 0 && errno == ESRCH;
-#endif
 }
 
 TEST(ProcessTest, PassesArgumentsWorkingDirectoryAndInputUnchanged) {
@@ -294,6 +282,31 @@ TEST(ProcessTest, LeavesALongRunningLauncherRunning) {
   EXPECT_TRUE(run->left_running);
   EXPECT_FALSE(run->stopped);
   EXPECT_EQ(run->out, "started");
+}
+
+TEST(ProcessTest, ALeftRunningChildIsDrainedAndReapedWhenItEnds) {
+  for (const OutputMode mode : {OutputMode::Capture, OutputMode::Discard}) {
+    SCOPED_TRACE(mode == OutputMode::Capture ? "captured" : "discarded");
+    TempDir dir;
+    const auto pid_file = testing::sh_quote((dir / "pid").string());
+    const auto release = testing::sh_quote((dir / "release").string());
+    // Once released it prints more than a pipe holds: undrained, it never ends.
+    auto spec = shell("echo $$ > " + pid_file + "; while [ ! -e " + release + " ]; do /bin/sleep 0.05; done;" +
+                      " head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2");
+    spec.stdout_mode = mode;
+    spec.stderr_mode = mode;
+    spec.leave_running_after = 200ms;
+    auto run = run_guarded(spec);
+    ASSERT_TRUE(run.ok());
+    EXPECT_TRUE(run->left_running);
+
+    ASSERT_TRUE(testing::wait_until([&] { return !testing::read_file(dir / "pid").empty(); }));
+    const pid_t pid = std::stoi(testing::read_file(dir / "pid"));
+    EXPECT_FALSE(process_gone(pid)) << "the child was not left running";
+    testing::write_file(dir / "release", "");
+    EXPECT_TRUE(testing::wait_until([&] { return testing::process_reaped(pid); }, 30s))
+        << "the child is still running or a zombie";
+  }
 }
 
 TEST(ProcessTest, HeaderNamesTheFailure) {
