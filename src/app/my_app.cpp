@@ -43,6 +43,10 @@ build::BuildCells MyApp::build_cells() const {
   return {output, busy, static_cast<std::size_t>(settings.max_log_bytes)};
 }
 
+build::OpenTarget MyApp::open_target() {
+  return {documents, build.problems, current_folder, settings.max_open_bytes, status};
+}
+
 codegen::RequestWiring MyApp::request_wiring() {
   return {jobs, codegen, settings, open_folders, documents.open_tabs, status, output, busy};
 }

@@ -11,6 +11,7 @@
 
 #include "app/ui/folder_browser.hpp"
 #include "build/build_job.hpp"
+#include "build/problem_actions.hpp"
 #include "codegen/codegen_state.hpp"
 #include "codegen/run_task.hpp"
 #include "editor/documents.hpp"
@@ -105,6 +106,8 @@ class MyApp {
   // What codegen::run_task and codegen::send_prompt work with: this
   // window's cells, tabs and job runner.
   codegen::RequestWiring request_wiring();
+  // Where a click on a problem or a place in the log opens its file.
+  build::OpenTarget open_target();
 
   // --- Build (build/) -----------------------------------------------------
   // The latest cargo run and the Problems view of the last finished one.

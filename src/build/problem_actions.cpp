@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/my_app.hpp"
 #include "build/fix_prompt.hpp"
 #include "codegen/code_file.hpp"
 #include "codegen/model_backend.hpp"
@@ -41,22 +40,22 @@ int current_line(const std::vector<Diagnostic>& current, const Diagnostic& built
 
 // Opens `path` in a tab with the caret on (line, column), or where the
 // diagnostic `moved` has gone with edits since the build.
-void open_at(MyApp& app, const std::filesystem::path& path, int line_number, int column, const Diagnostic* moved) {
+void open_at(const OpenTarget& to, const std::filesystem::path& path, int line_number, int column, const Diagnostic* moved) {
   std::optional<std::size_t> index;
-  for (std::size_t i = 0; i < app.documents.open_tabs.size() && !index; ++i)
-    if (comparable_path(app.documents.open_tabs[i].path) == path) index = i;
+  for (std::size_t i = 0; i < to.documents.open_tabs.size() && !index; ++i)
+    if (comparable_path(to.documents.open_tabs[i].path) == path) index = i;
   if (index) {
-    app.documents.active_tab = index;
+    to.documents.active_tab = index;
   } else if (const Status opened =
-                 workspace::open_file_in_tabs(app.documents.open_tabs, app.documents.active_tab, path, app.settings.max_open_bytes);
+                 workspace::open_file_in_tabs(to.documents.open_tabs, to.documents.active_tab, path, to.max_open_bytes);
              !opened) {
-    app.status.set("❌ Cannot open " + path.string() + ": " + opened.error().message);
+    to.status.set("❌ Cannot open " + path.string() + ": " + opened.error().message);
     return;
   }
-  Tab& tab = *app.documents.active();
-  editor::TabEditor& ed = app.documents.editors.for_tab(tab);
+  Tab& tab = *to.documents.active();
+  editor::TabEditor& ed = to.documents.editors.for_tab(tab);
   ed.model.bind(tab.text);
-  if (moved) line_number = current_line(editor::tab_diagnostics(ed, tab.text, tab.path, app.build.problems), *moved);
+  if (moved) line_number = current_line(editor::tab_diagnostics(ed, tab.text, tab.path, to.problems), *moved);
   const editor::LineTarget target{static_cast<std::size_t>(std::max(1, line_number)),
                                   static_cast<std::size_t>(std::max(1, column))};
   ed.model.set_caret(editor::offset_of(ed.model.lines(), tab.text, target), false);
@@ -67,39 +66,39 @@ void open_at(MyApp& app, const std::filesystem::path& path, int line_number, int
 
 }  // namespace
 
-void open_problem(MyApp& app, const Diagnostic& diagnostic) {
-  const BuildResult* result = app.build.problems.result();
+void open_problem(const OpenTarget& to, const Diagnostic& diagnostic) {
+  const BuildResult* result = to.problems.result();
   if (!result || diagnostic.file.empty()) return;
-  open_at(app, result->resolve(diagnostic.file), diagnostic.line, diagnostic.column, &diagnostic);
+  open_at(to, result->resolve(diagnostic.file), diagnostic.line, diagnostic.column, &diagnostic);
 }
 
-void open_source_location(MyApp& app, const SourceLocation& location) {
-  const BuildResult* result = app.build.problems.result();
+void open_source_location(const OpenTarget& to, const SourceLocation& location) {
+  const BuildResult* result = to.problems.result();
   const std::filesystem::path file(location.file);
   const std::filesystem::path path =
-      result ? result->resolve(location.file) : comparable_path(file.is_absolute() ? file : app.current_folder / file);
-  open_at(app, path, location.line, location.column, nullptr);
+      result ? result->resolve(location.file) : comparable_path(file.is_absolute() ? file : to.current_folder / file);
+  open_at(to, path, location.line, location.column, nullptr);
 }
 
-bool can_fix_with_model(const MyApp& app) {
-  const BuildResult* result = app.build.problems.result();
-  return result && !result->report.diagnostics.empty() && !app.busy.get();
+bool can_fix_with_model(const Problems& problems, bool busy) {
+  const BuildResult* result = problems.result();
+  return result && !result->report.diagnostics.empty() && !busy;
 }
 
-void fix_with_model(MyApp& app, const GuiContextHandle& ctx) {
-  if (!can_fix_with_model(app)) return;
+void fix_with_model(const Problems& problems, const codegen::RequestWiring& wiring, const GuiContextHandle& ctx) {
+  if (!can_fix_with_model(problems, wiring.busy.get())) return;
   std::optional<std::string> program;
   // The default protocol sends nothing but the prompt, so the program goes
   // in it; the others send the file themselves.
-  if (protocol_of(app.settings) == ModelProtocol::oakbench) {
-    const std::filesystem::path target = code_target(app.open_folders.get());
+  if (protocol_of(wiring.settings) == ModelProtocol::oakbench) {
+    const std::filesystem::path target = code_target(wiring.open_folders.get());
     // A target that must not be read is refused by the request itself, which
     // says why.
     if (!code_target_refusal(target))
-      if (auto text = read_regular_file(target, app.settings.max_open_bytes); text && !text->more)
+      if (auto text = read_regular_file(target, wiring.settings.max_open_bytes); text && !text->more)
         program = std::move(text->bytes);
   }
-  codegen::send_prompt(app.request_wiring(), ctx, fix_prompt(app.build.problems.result()->report, program));
+  codegen::send_prompt(wiring, ctx, fix_prompt(problems.result()->report, program));
 }
 
 }  // namespace oak::build

@@ -4,6 +4,7 @@
 
 #include "app/my_app.hpp"
 #include "app/ui/output_view.hpp"
+#include "build/problem_actions.hpp"
 #include "build/ui/problems_view.hpp"
 
 namespace oak::ui {
@@ -12,7 +13,12 @@ void register_bottom_views(MyApp& app) {
   if (app.bottom_views_registered) return;
   app.bottom_views_registered = true;
   app.bottom_views.add(std::make_unique<OutputView>(app));
-  app.bottom_views.add(std::make_unique<ProblemsView>(app));
+  app.bottom_views.add(std::make_unique<ProblemsView>(ProblemsView::Model{
+      .problems = app.build.problems,
+      .can_fix = [&app] { return build::can_fix_with_model(app.build.problems, app.busy.get()); },
+      .fix = [&app](const GuiContextHandle& ctx) { build::fix_with_model(app.build.problems, app.request_wiring(), ctx); },
+      .open = [&app](const build::Diagnostic& d) { build::open_problem(app.open_target(), d); },
+  }));
 }
 
 void draw_bottom_panel(MyApp& app, const GuiContextHandle& ctx) { app.bottom_views.draw(ctx, "##bottom_views"); }

@@ -107,8 +107,8 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
     stop_running_work(app);
     ImGui::CloseCurrentPopup();
   }
-  if (item("🩹 Fix with Model", build::can_fix_with_model(app))) {
-    build::fix_with_model(app, ctx);
+  if (item("🩹 Fix with Model", build::can_fix_with_model(app.build.problems, app.busy.get()))) {
+    build::fix_with_model(app.build.problems, app.request_wiring(), ctx);
     ImGui::CloseCurrentPopup();
   }
   ImGui::Separator();

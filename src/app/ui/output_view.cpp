@@ -27,7 +27,7 @@ void OutputView::draw(const GuiContextHandle&) {
   draw_log_view(state);
   const ImVec2 pad = ImGui::GetStyle().FramePadding;
   const ImVec2 text_origin(ImGui::GetItemRectMin().x + pad.x, ImGui::GetItemRectMin().y + pad.y);
-  log_links(app_, state.lines.text(), state.lines.starts(), text_origin, ImGui::GetFontSize());
+  log_links(app_.open_target(), state.lines.text(), state.lines.starts(), text_origin, ImGui::GetFontSize());
   ImGui::PopFont();
   if (changed && app_.auto_scroll) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();

@@ -5,13 +5,12 @@
 
 #include <imgui_internal.h>
 
-#include "app/my_app.hpp"
 #include "build/problem_actions.hpp"
 #include "build/source_location.hpp"
 
 namespace oak::ui {
 
-void log_links(MyApp& app, std::string_view log, const std::vector<std::size_t>& line_starts, ImVec2 text_origin,
+void log_links(const build::OpenTarget& open, std::string_view log, const std::vector<std::size_t>& line_starts, ImVec2 text_origin,
                float line_height) {
   // The log is a child window of its own that takes the keyboard on the
   // press, so "hovered" is asked of the windows rather than of the item.
@@ -36,7 +35,7 @@ void log_links(MyApp& app, std::string_view log, const std::vector<std::size_t>&
     ImGui::GetWindowDrawList()->AddLine(ImVec2(x0, y), ImVec2(x1, y), ImGui::GetColorU32(ImGuiCol_Text));
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (ImGui::IsMouseReleased(ImGuiMouseButton_Left) && !ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left))
-      build::open_source_location(app, span.location);
+      build::open_source_location(open, span.location);
     return;
   }
 }

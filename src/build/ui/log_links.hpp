@@ -6,9 +6,7 @@
 
 #include <imgui.h>
 
-namespace oak {
-class MyApp;
-}
+#include "build/problem_actions.hpp"
 
 namespace oak::ui {
 
@@ -16,7 +14,7 @@ namespace oak::ui {
 // pointer is underlined, and a click (not the end of a drag that selects
 // text) opens it in the editor. `text_origin` is where the log's first
 // character is drawn; `line_starts` index `log` by line.
-void log_links(MyApp& app, std::string_view log, const std::vector<std::size_t>& line_starts, ImVec2 text_origin,
+void log_links(const build::OpenTarget& open, std::string_view log, const std::vector<std::size_t>& line_starts, ImVec2 text_origin,
                float line_height);
 
 }  // namespace oak::ui

@@ -2,8 +2,6 @@
 
 #include <imgui.h>
 
-#include "app/my_app.hpp"
-#include "build/problem_actions.hpp"
 #include "ui/panels.hpp"
 
 namespace oak::ui {
@@ -26,12 +24,12 @@ std::string problems_summary(const build::DiagnosticReport& report) {
   return "❌ " + count(report.errors, "error", "errors") + "  ⚠ " + count(report.warnings, "warning", "warnings");
 }
 
-bool ProblemsView::available() const { return app_.build.problems.result() != nullptr; }
+bool ProblemsView::available() const { return model_.problems.result() != nullptr; }
 
 Attention ProblemsView::attention() {
-  if (judged_ != app_.build.problems.generation()) {
-    judged_ = app_.build.problems.generation();
-    const build::BuildResult* result = app_.build.problems.result();
+  if (judged_ != model_.problems.generation()) {
+    judged_ = model_.problems.generation();
+    const build::BuildResult* result = model_.problems.result();
     if (result && result->report.errors > 0) {
       unseen_ = true;
       return Attention::raise;
@@ -42,15 +40,14 @@ Attention ProblemsView::attention() {
 }
 
 void ProblemsView::draw(const GuiContextHandle& ctx) {
-  MyApp& app = app_;
-  const build::BuildResult* result = app.build.problems.result();
+  const build::BuildResult* result = model_.problems.result();
   if (!result) return;
   unseen_ = false;
   ImGui::AlignTextToFramePadding();
   label(problems_summary(result->report).c_str());
   ImGui::SameLine();
-  ImGui::BeginDisabled(!build::can_fix_with_model(app));
-  if (ImGui::Button("🩹 Fix with Model")) build::fix_with_model(app, ctx);
+  ImGui::BeginDisabled(!model_.can_fix());
+  if (ImGui::Button("🩹 Fix with Model")) model_.fix(ctx);
   ImGui::EndDisabled();
 
   ImGui::BeginChild("problems_list", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
@@ -82,7 +79,7 @@ void ProblemsView::draw(const GuiContextHandle& ctx) {
     }
   }
   // Opened once the list is drawn, so every row saw the same state.
-  if (clicked) build::open_problem(app, *clicked);
+  if (clicked) model_.open(*clicked);
   ImGui::EndChild();
 }
 

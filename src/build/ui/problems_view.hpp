@@ -1,15 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "build/diagnostics.hpp"
+#include "build/problems.hpp"
 #include "ui/view.hpp"
 #include "util/gui_context.hpp"
-
-namespace oak {
-class MyApp;
-}
 
 namespace oak::ui {
 
@@ -22,7 +20,14 @@ std::string problems_summary(const build::DiagnosticReport& report);
 // front; one with warnings only marks its tab until it is looked at.
 class ProblemsView : public View {
  public:
-  explicit ProblemsView(MyApp& app) : app_(app) {}
+  // What the view reads, and where its clicks go.
+  struct Model {
+    const build::Problems& problems;
+    std::function<bool()> can_fix;
+    std::function<void(const GuiContextHandle&)> fix;
+    std::function<void(const build::Diagnostic&)> open;
+  };
+  explicit ProblemsView(Model model) : model_(std::move(model)) {}
 
   const char* title() const override { return "⚠ Problems"; }
   bool available() const override;
@@ -30,7 +35,7 @@ class ProblemsView : public View {
   void draw(const GuiContextHandle& ctx) override;
 
  private:
-  MyApp& app_;
+  Model model_;
   // The generation of the problems last judged for attention.
   std::uint64_t judged_ = 0;
   bool unseen_ = false;

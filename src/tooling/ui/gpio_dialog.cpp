@@ -2,37 +2,34 @@
 
 #include <imgui.h>
 
-#include "app/my_app.hpp"
-#include "tooling/gpio_generator.hpp"
 #include "ui/panels.hpp"
 
 namespace oak {
 
-void draw_gpio_window(MyApp& app, const GuiContextHandle& ctx) {
-  if (!app.show_gpio_dialog) return;
+void draw_gpio_window(const GpioDialogFields& fields, const std::function<void()>& generate) {
+  if (!fields.show) return;
   // Only its own buttons close it.
   if (ImGui::Begin("⚙️ Create GPIO Project", nullptr,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                        ImGuiWindowFlags_NoSavedSettings)) {
-    draw_gpio_dialog(app, ctx);
+    draw_gpio_dialog(fields, generate);
   }
   ImGui::End();
 }
 
-void draw_gpio_dialog(MyApp& app, const GuiContextHandle& ctx) {
+void draw_gpio_dialog(const GpioDialogFields& fields, const std::function<void()>& generate) {
   ui::label("Enter Project Name:");
   ImGui::SetNextItemWidth(280);
-  ui::text_field("##gpio_project_name", app.gpio_project_name);
+  ui::text_field("##gpio_project_name", fields.project_name);
   ui::label("Enter Pin Value (e.g., pin13):");
   ImGui::SetNextItemWidth(280);
-  ui::text_field("##gpio_pin", app.gpio_pin);
+  ui::text_field("##gpio_pin", fields.pin);
   if (ImGui::Button("✅ OK")) {
-    start_gpio_generation(app.jobs, gpio_job_for(app.gpio_project_name, app.gpio_pin, app.settings.gpio_template_url,
-                                                 app.output, app.status, app.open_folders, ctx));
-    app.show_gpio_dialog = false;
+    generate();
+    fields.show = false;
   }
   ImGui::SameLine();
-  if (ImGui::Button("❌ Cancel")) app.show_gpio_dialog = false;
+  if (ImGui::Button("❌ Cancel")) fields.show = false;
 }
 
 }  // namespace oak
