@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -235,6 +239,32 @@ TEST_F(ProjectPanel, NewFileCreatesTheTrimmedNameAndShowsItNextFrame) {
   expand("src");
   EXPECT_TRUE(h.exists("📝 lib.rs"));
   EXPECT_TRUE(app.documents.open_tabs.empty());
+}
+
+// Workers read the pending operation while the dialog is drawn: a dialog
+// that held the cell's lock across its drawing would keep them waiting (and a
+// worker that waits on the GUI would deadlock it).
+TEST_F(ProjectPanel, TheDialogHoldsNoLockWhileItDrawsOrCreatesTheFile) {
+  expand("proj");
+  choose("src", "📄 New File");
+  type_name("lib.rs");
+  int asked = 0, answered_in_frame = 0;
+  std::vector<std::thread> readers;
+  h.on_item_drawn = [&](std::string_view label) {
+    if (label != "OK") return;
+    ++asked;
+    auto pending = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = pending->get_future();
+    readers.emplace_back([this, pending] { pending->set_value(app.file_op.get().pending()); });
+    if (answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready && answer.get()) ++answered_in_frame;
+  };
+  h.click("OK");
+  h.on_item_drawn = nullptr;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_TRUE(fs::exists(root / "src/lib.rs"));
+  ASSERT_GT(asked, 0) << "the dialog was drawn while it was pending";
+  EXPECT_EQ(answered_in_frame, asked) << "a reader waited for the dialog's frame to end";
+  EXPECT_FALSE(app.file_op.get().pending());
 }
 
 TEST_F(ProjectPanel, ANameThatIsNotOneEntryIsRefusedAndSaidSo) {

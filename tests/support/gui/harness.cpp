@@ -145,6 +145,7 @@ void GuiHarness::record(ImGuiID id, const ImRect& rect) {
 }
 
 void GuiHarness::record_info(ImGuiID id, const char* label, ImGuiItemStatusFlags flags) {
+  if (on_item_drawn && label) on_item_drawn(label);
   for (auto it = current_.rbegin(); it != current_.rend(); ++it) {
     if (it->id == id) {
       it->label = label ? label : "";

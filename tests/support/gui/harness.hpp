@@ -80,6 +80,10 @@ class GuiHarness {
   // The text the harness's clipboard holds.
   std::string& clipboard() { return clipboard_; }
 
+  // Called while a frame draws, as each labelled widget is added: lets a
+  // test act at a point inside the frame (say, while a dialog is drawn).
+  std::function<void(std::string_view label)> on_item_drawn;
+
   // Called by the test-engine hooks.
   void record(ImGuiID id, const ImRect& rect);
   void record_info(ImGuiID id, const char* label, ImGuiItemStatusFlags flags);
