@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -22,5 +23,15 @@ bool process_gone(pid_t pid) {
 }
 
 bool process_reaped(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+std::vector<StartFailure> start_failures(const std::filesystem::path& dir, const std::filesystem::path& runnable) {
+  std::ofstream(dir / "not-executable") << "#!/bin/sh\necho hi\n";
+  return {
+      {"missing program on PATH", "oak-no-such-program-xyz", {}, ENOENT},
+      {"missing program by path", (dir / "absent").string(), {}, ENOENT},
+      {"missing working directory", runnable.string(), dir / "no-such-folder", ENOENT},
+      {"not executable", (dir / "not-executable").string(), {}, EACCES},
+  };
+}
 
 }  // namespace oak::testing

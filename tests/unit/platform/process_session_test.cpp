@@ -304,21 +304,8 @@ TEST(ProcessSessionTest, CloseStdinReleasesAWriteWaitingForRoom) {
 
 TEST(ProcessSessionTest, ReportsWhyAProgramCannotStart) {
   testing::TempDir dir;
-  testing::write_file(dir / "not-executable", "#!/bin/sh\necho hi\n");
   testing::FakeProgram fake(dir.path(), "tool");
-  struct Case {
-    const char* name;
-    std::string program;
-    std::filesystem::path cwd;
-    int error;
-  };
-  const std::vector<Case> cases = {
-      {"missing program on PATH", "oak-no-such-program-xyz", {}, ENOENT},
-      {"missing program by path", (dir / "absent").string(), {}, ENOENT},
-      {"missing working directory", fake.path().string(), dir / "no-such-folder", ENOENT},
-      {"not executable", (dir / "not-executable").string(), {}, EACCES},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing::start_failures(dir.path(), fake.path())) {
     SCOPED_TRACE(c.name);
     Transcript transcript;
     auto session = ProcessSession::start({c.program, {}, c.cwd, {}}, transcript.callbacks());

@@ -93,21 +93,8 @@ TEST(ProcessTest, LooksProgramUpOnPathAndGivesNullInputByDefault) {
 
 TEST(ProcessTest, ReportsWhyAProgramCannotStart) {
   TempDir dir;
-  testing::write_file(dir / "not-executable", "#!/bin/sh\necho hi\n");
   FakeProgram fake(dir.path(), "tool");
-  struct Case {
-    const char* name;
-    std::string program;
-    std::filesystem::path cwd;
-    int error;
-  };
-  const std::vector<Case> cases = {
-      {"missing program on PATH", "oak-no-such-program-xyz", {}, ENOENT},
-      {"missing program by path", (dir / "absent").string(), {}, ENOENT},
-      {"missing working directory", fake.path().string(), dir / "no-such-folder", ENOENT},
-      {"not executable", (dir / "not-executable").string(), {}, EACCES},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing::start_failures(dir.path(), fake.path())) {
     SCOPED_TRACE(c.name);
     ProcessSpec spec;
     spec.program = c.program;
