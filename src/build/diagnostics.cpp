@@ -6,8 +6,8 @@
 
 #include "build/source_location.hpp"
 #include "util/terminal_escapes.hpp"
-#include "editor/text_nav.hpp"
 #include "util/text.hpp"
+#include "util/text_nav.hpp"
 
 namespace oak::build {
 namespace {
@@ -99,9 +99,9 @@ int end_column_from_marker(std::string_view source, std::string_view marker, std
 
   std::size_t cells = 0, i = 0;
   const auto step = [&] {
-    const std::size_t next = editor::next_cluster(code, i);
+    const std::size_t next = next_cluster(code, i);
     const std::string_view cluster = code.substr(i, next - i);
-    cells += static_cast<std::size_t>(editor::cluster_cells(cluster));
+    cells += static_cast<std::size_t>(cluster_cells(cluster));
     i = next;
     // A byte that is not UTF-8 shows as one U+FFFD, so it is one character too.
     return std::max(1, code_points(cluster));

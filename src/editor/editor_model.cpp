@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "editor/text_nav.hpp"
 #include "util/text.hpp"
+#include "util/text_nav.hpp"
 
 namespace oak::editor {
 namespace {

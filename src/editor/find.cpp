@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "editor/text_nav.hpp"
 #include "util/case_fold.hpp"
 #include "util/text.hpp"
+#include "util/text_nav.hpp"
 
 namespace oak::editor {
 namespace {

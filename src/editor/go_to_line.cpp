@@ -4,7 +4,7 @@
 #include <charconv>
 #include <limits>
 
-#include "editor/text_nav.hpp"
+#include "util/text_nav.hpp"
 
 namespace oak::editor {
 namespace {

@@ -15,12 +15,12 @@
 #include <malloc.h>
 #endif
 
-#include "editor/text_nav.hpp"
 #include "fonts/atlas_file.hpp"
 #include "fonts/glyph_wishes.hpp"
 #include "ui/atlas_snapshot.hpp"
 #include "ui/emoji_rasterizer.hpp"
 #include "ui/font_files.hpp"
+#include "util/text_nav.hpp"
 
 namespace oak::ui {
 namespace {
@@ -174,8 +174,8 @@ void fit_to_grid(ImFont& font) {
     ImTextCharToUtf8(utf8, glyph.Codepoint);
     // Combining marks keep the font's own placement over the character before.
     const std::string after_letter = std::string("a") + utf8;
-    if (editor::next_cluster(after_letter, 0) != 1) continue;
-    const int cells = glyph.Colored ? 2 : editor::cluster_cells(utf8);
+    if (next_cluster(after_letter, 0) != 1) continue;
+    const int cells = glyph.Colored ? 2 : cluster_cells(utf8);
     const float advance = cell * static_cast<float>(cells);
     if (glyph.AdvanceX == advance) continue;
     const float shift = std::floor((advance - glyph.AdvanceX) / 2.0f);

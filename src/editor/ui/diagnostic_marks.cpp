@@ -8,8 +8,8 @@
 #include <string>
 
 #include "editor/editor_model.hpp"
-#include "editor/text_nav.hpp"
 #include "ui/panels.hpp"
+#include "util/text_nav.hpp"
 
 namespace oak::editor::ui {
 namespace {

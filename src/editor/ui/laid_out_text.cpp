@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "editor/text_nav.hpp"
 #include "ui/fonts.hpp"
+#include "util/text_nav.hpp"
 
 namespace oak::editor::ui {
 namespace {

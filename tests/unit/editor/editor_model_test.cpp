@@ -1,5 +1,5 @@
 #include "editor/editor_model.hpp"
-#include "editor/text_nav.hpp"
+#include "util/text_nav.hpp"
 
 #include <gtest/gtest.h>
 

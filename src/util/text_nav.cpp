@@ -1,4 +1,4 @@
-#include "editor/text_nav.hpp"
+#include "util/text_nav.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -6,7 +6,7 @@
 
 #include "util/text.hpp"
 
-namespace oak::editor {
+namespace oak {
 namespace {
 
 using Range = std::pair<char32_t, char32_t>;
@@ -205,4 +205,4 @@ CharClass classify(char32_t cp) {
   return CharClass::punct;
 }
 
-}  // namespace oak::editor
+}  // namespace oak

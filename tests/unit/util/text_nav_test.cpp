@@ -1,11 +1,11 @@
-#include "editor/text_nav.hpp"
+#include "util/text_nav.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace oak::editor {
+namespace oak {
 namespace {
 
 struct Cluster {
@@ -82,4 +82,4 @@ TEST(Columns, CountCellsWithTabStopsAndMapBackToTheNearestBoundary) {
 }
 
 }  // namespace
-}  // namespace oak::editor
+}  // namespace oak

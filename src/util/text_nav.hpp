@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace oak::editor {
+namespace oak {
 
 // Columns a tab advances to (the next multiple of this many cells).
 inline constexpr int kTabCells = 4;
@@ -39,4 +39,4 @@ std::size_t offset_at_column(std::string_view line, int column);
 enum class CharClass { space, word, punct, line_break };
 CharClass classify(char32_t cp);
 
-}  // namespace oak::editor
+}  // namespace oak
