@@ -59,6 +59,9 @@ class EditorSessions {
   };
   std::optional<SaveQuestion> save_question;
 
+  // Whether any of the questions above waits for the user.
+  bool asking() const { return tab_to_close || window_close.asked || save_conflict || save_question; }
+
  private:
   std::map<std::uint64_t, std::unique_ptr<TabEditor>> by_tab_;
 };

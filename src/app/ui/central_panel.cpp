@@ -208,7 +208,7 @@ void draw_central_panel(MyApp& app, const GuiContextHandle& ctx) {
   draw_prompt_frame(app, ctx, v);
   vertical_gap();
   ImGui::EndChild();
-  draw_close_prompt(app.documents, app.save_services());
+  if (app.documents.editors.asking()) draw_close_prompt(app.documents, app.save_services());
 }
 
 }  // namespace oak::ui

@@ -156,10 +156,11 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
                       display.y - top_height - kMinPanel);
 
   workspace::handle_file_ops(file_op, tree_cache, status);
-  draw_gpio_window({show_gpio_dialog, gpio_project_name, gpio_pin}, [&] {
-    start_gpio_generation(jobs, gpio_job_for(gpio_project_name, gpio_pin, settings.gpio_template_url, output, status,
-                                             open_folders, ctx));
-  });
+  if (show_gpio_dialog)
+    draw_gpio_window({show_gpio_dialog, gpio_project_name, gpio_pin}, [&] {
+      start_gpio_generation(jobs, gpio_job_for(gpio_project_name, gpio_pin, settings.gpio_template_url, output,
+                                               status, open_folders, ctx));
+    });
   ui::draw_restore_offer(hot_exit, documents, settings.max_open_bytes, status);
 
   wake_for_text_field_caret(ctx);
