@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/my_app.hpp"
 #include "fuzz_check.hpp"
 #include "util/text.hpp"
+#include "workspace/file_op.hpp"
 #include "workspace/file_ops.hpp"
 #include "workspace/labels.hpp"
 #include "workspace/path_parts.hpp"
@@ -38,12 +38,13 @@ std::size_t entries_below(const fs::path& dir) {
   return n;
 }
 
-void check_file_op(const std::string& op, const std::string& name) {
+void check_file_op(oak::FileOpKind op, const std::string& name) {
   const fs::path box = root() / "box";
   fs::remove_all(box);
   fs::create_directories(box / "folder");
   std::ofstream(box / "folder" / "victim.rs") << "fn main() {}\n";
-  const fs::path target = op == "rename" ? box / "folder" / "victim.rs" : box / "folder";
+  const bool rename = op == oak::FileOpKind::Rename;
+  const fs::path target = rename ? box / "folder" / "victim.rs" : box / "folder";
   const std::size_t before = entries_below(root());
 
   oak::FileOpState state;
@@ -55,14 +56,14 @@ void check_file_op(const std::string& op, const std::string& name) {
   for (const auto& entry : fs::directory_iterator(box)) FUZZ_REQUIRE(entry.path().filename() == "folder");
   if (!made || !made->has_value()) {
     FUZZ_REQUIRE(entries_below(root()) == before);
-    if (op == "rename") FUZZ_REQUIRE(fs::exists(target));
+    if (rename) FUZZ_REQUIRE(fs::exists(target));
     return;
   }
   const fs::path& path = **made;
   FUZZ_REQUIRE(ws::parent_of(path).has_value());
   FUZZ_REQUIRE(ws::same_components(*ws::parent_of(path), box / "folder"));
   FUZZ_REQUIRE(fs::symlink_status(path).type() != fs::file_type::not_found);
-  FUZZ_REQUIRE(entries_below(root()) == before + (op == "rename" ? 0 : 1));
+  FUZZ_REQUIRE(entries_below(root()) == before + (rename ? 0 : 1));
 }
 
 void check_path_helpers(const fs::path& p) {
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
   check_path_helpers(fs::path(input));
-  static const std::string kOps[] = {"new_file", "new_folder", "rename"};
+  constexpr oak::FileOpKind kOps[] = {oak::FileOpKind::NewFile, oak::FileOpKind::NewFolder, oak::FileOpKind::Rename};
   check_file_op(kOps[data[0] % 3], input);
   return 0;
 }
