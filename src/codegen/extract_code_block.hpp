@@ -5,9 +5,11 @@
 
 namespace oak {
 
-// The code of a model's answer: the first block fenced as Rust, else the
-// first fenced block, else the whole answer; trimmed of Unicode white space.
-// A hand scanner that gives the same results as the leftmost-first searches
+// The code of a model's answer: the first block fenced as Rust ("rust" or
+// "rs" in any case, "rust,ignore" too), else the first fenced block, else
+// the whole answer; trimmed of Unicode white space. A fence's tag that ends
+// its line ("```toml", "```python") is never part of the code. Otherwise a
+// hand scanner that gives the results of the leftmost-first searches
 //   (?s)```rust\s*(.*?)```   and   (?s)```*\s*(.*?)```
 // tried in that order.
 std::string extract_code_block(std::string_view answer);

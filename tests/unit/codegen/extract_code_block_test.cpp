@@ -21,7 +21,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"Here it is:\n```rust\nfn main() {}\n```\nDone.", "fn main() {}"},
         Case{"```\nfn main() {}\n```", "fn main() {}"},
-        Case{"```python\nprint(1)\n```", "python\nprint(1)"},
+        // A tag ending its line names the language and is left out.
+        Case{"```python\nprint(1)\n```", "print(1)"},
+        Case{"```toml\n[package]\n```", "[package]"},
+        Case{"```rs\nfn main() {}\n```", "fn main() {}"},
+        Case{"```Rust\nfn main() {}\n```", "fn main() {}"},
+        Case{"```rust,ignore  \nfn main() {}\n```", "fn main() {}"},
+        Case{"```RS\rfn main() {}\r```", "fn main() {}"},
+        // A block tagged Rust wins over a first block in another language.
+        Case{"```toml\n[package]\n```\n```rs\nfn main() {}\n```", "fn main() {}"},
+        Case{"```\nnotes\n```\n```Rust\nfn main() {}\n```", "fn main() {}"},
+        // A first line that is not a single word is code, not a tag.
+        Case{"```fn main() {}\n```", "fn main() {}"},
         Case{"```rust\nfn a() {}\n```\n```rust\nfn b() {}\n```", "fn a() {}"},
         Case{"```\nx\n```\n```rust\ny\n```", "y"},
         Case{"```rust\nfn main() {}", "```rust\nfn main() {}"},
@@ -32,8 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"use ``x`` then ```y```", "x`` then"},
         Case{"  hello \n", "hello"},
         Case{"", ""},
-        // The letters after "rust" are not a separate tag.
-        Case{"```rustc\nx\n```", "c\nx"},
+        // "rustc" is a tag of its own, not Rust.
+        Case{"```rustc\nx\n```", "x"},
+        Case{"```rustc\nx\n```\n```rust\ny\n```", "y"},
         // A run of five or more closes on itself only when no fence follows.
         Case{"`````a```", "a"},
         // Line breaks that arrive as CR are white space like LF.
@@ -73,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"", false},
         OpenCase{"use ``x`` here", false},
         OpenCase{"`````", false},
-        OpenCase{"```rust```", false}),
+        OpenCase{"```rust```", false},
+        OpenCase{"```rs\nfn main() {", true},
+        OpenCase{"```toml\nx = 1\n```\n```Rust\nfn main() {", true}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return "line" + std::to_string(info.index + 1); });
 
 }  // namespace
