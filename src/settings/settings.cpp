@@ -30,7 +30,7 @@ constexpr double kMaxSeconds = 86400;
 constexpr std::uint64_t kMaxByteCount = std::uint64_t{1} << 30;
 
 using Member = std::variant<std::string Settings::*, fs::path Settings::*, double Settings::*,
-                            std::optional<double> Settings::*, std::uint64_t Settings::*>;
+                            std::optional<double> Settings::*, std::uint64_t Settings::*, int Settings::*>;
 
 // What is wrong with a text value, if anything.
 using TextCheck = std::optional<std::string> (*)(std::string_view name, const std::string& value);
@@ -64,6 +64,7 @@ const std::array<Field, std::size(kSettingNames)> kFields{{
     {kSettingNames[12], &Settings::max_open_bytes},
     {kSettingNames[13], &Settings::max_generation_seconds},
     {kSettingNames[14], &Settings::max_log_bytes},
+    {kSettingNames[15], &Settings::max_fix_rounds},
 }};
 
 const Field* find_field(std::string_view name) {
@@ -109,6 +110,15 @@ std::optional<std::string> check_temperature(std::string_view name, double value
 std::optional<std::string> check_byte_count(std::string_view name, std::uint64_t value) {
   if (value >= 1 && value <= kMaxByteCount) return std::nullopt;
   return backticked(name) + " must be from 1 to " + std::to_string(kMaxByteCount) + " bytes, found " +
+         std::to_string(value);
+}
+
+// Rounds beyond this would only spend the model's time on one program.
+constexpr std::int64_t kMaxRounds = 20;
+
+std::optional<std::string> check_rounds(std::string_view name, std::int64_t value) {
+  if (value >= 0 && value <= kMaxRounds) return std::nullopt;
+  return backticked(name) + " must be a whole number from 0 to " + std::to_string(kMaxRounds) + ", found " +
          std::to_string(value);
 }
 
@@ -202,6 +212,12 @@ std::optional<std::string> apply_text(Settings& s, const Field& field, const std
           if (!value) return backticked(field.name) + " must be a whole number, found \"" + utf8_lossy(text) + "\"";
           if (auto wrong = check_byte_count(field.name, *value)) return wrong;
           s.*member = *value;
+        } else if constexpr (std::is_same_v<T, int>) {
+          const auto value = parse_count(text);
+          if (!value) return backticked(field.name) + " must be a whole number, found \"" + utf8_lossy(text) + "\"";
+          const auto count = static_cast<std::int64_t>(std::min<std::uint64_t>(*value, kMaxRounds + 1));
+          if (auto wrong = check_rounds(field.name, count)) return wrong;
+          s.*member = static_cast<int>(count);
         } else {
           const auto seconds = parse_seconds(text);
           if (!seconds) return backticked(field.name) + " must be a number, found \"" + utf8_lossy(text) + "\"";
@@ -239,6 +255,12 @@ std::optional<std::string> apply_node(Settings& s, const Field& field, const tom
           const std::uint64_t count = i->get() < 0 ? 0 : static_cast<std::uint64_t>(i->get());
           if (auto wrong = check_byte_count(field.name, count)) return wrong;
           s.*member = count;
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<T, int>) {
+          const auto* i = node.as_integer();
+          if (!i) return backticked(field.name) + " must be a whole number, found " + std::string(type_phrase(node.type()));
+          if (auto wrong = check_rounds(field.name, i->get())) return wrong;
+          s.*member = static_cast<int>(i->get());
           return std::nullopt;
         } else {
           const auto* str = node.as_string();
@@ -437,7 +459,8 @@ std::vector<std::pair<std::string, std::string>> settings_rows(const Settings& s
           using T = std::remove_cvref_t<decltype(settings.*member)>;
           if constexpr (std::is_same_v<T, std::string>) return utf8_lossy(settings.*member);
           else if constexpr (std::is_same_v<T, fs::path>) return path_display(settings.*member);
-          else if constexpr (std::is_same_v<T, std::uint64_t>) return std::to_string(settings.*member);
+          else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, int>)
+            return std::to_string(settings.*member);
           else if constexpr (std::is_same_v<T, std::optional<double>>)
             return settings.*member ? format_seconds(*(settings.*member)) : std::string();
           else return format_seconds(settings.*member);

@@ -34,6 +34,8 @@ struct Settings {
   double max_generation_seconds = 600;
   // The output log keeps at most this much of a tool's output.
   std::uint64_t max_log_bytes = 16 * 1024 * 1024;
+  // Run & Fix: rounds that send a build's errors back, after the first.
+  int max_fix_rounds = 3;
 
   // Not settings of the file: the API key comes only from the environment
   // (OAKBENCH_API_KEY) so that it is never written anywhere, and the state
@@ -51,7 +53,7 @@ inline constexpr std::string_view kSettingNames[] = {
     "model_server_url",  "hal_path",          "start_script_path",    "stop_script_path",
     "gpio_template_url", "connect_timeout_seconds", "idle_timeout_seconds", "model_server_protocol",
     "model",             "system_prompt",     "temperature",          "max_answer_bytes",
-    "max_open_bytes",    "max_generation_seconds", "max_log_bytes",
+    "max_open_bytes",    "max_generation_seconds", "max_log_bytes", "max_fix_rounds",
 };
 
 // The environment variable that carries the model server's API key.

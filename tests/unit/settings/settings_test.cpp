@@ -73,6 +73,7 @@ max_answer_bytes = 1048576
 max_open_bytes = 2097152
 max_generation_seconds = 90
 max_log_bytes = 65536
+max_fix_rounds = 5
 )");
   Environment e = env();
   e["OAKBENCH_SETTINGS_FILE"] = file().string();
@@ -94,6 +95,7 @@ max_log_bytes = 65536
   EXPECT_EQ(loaded.settings.max_open_bytes, 2097152u);
   EXPECT_EQ(loaded.settings.max_generation_seconds, 90);
   EXPECT_EQ(loaded.settings.max_log_bytes, 65536u);
+  EXPECT_EQ(loaded.settings.max_fix_rounds, 5);
   EXPECT_EQ(loaded.supplied.size(), std::size(kSettingNames));
   for (const auto name : kSettingNames) EXPECT_EQ(loaded.source_of(name), SettingSource::file) << name;
 }
@@ -184,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "unknown setting `colour`; known settings are model_server_url, hal_path, "
                     "start_script_path, stop_script_path, gpio_template_url, connect_timeout_seconds, "
                     "idle_timeout_seconds, model_server_protocol, model, system_prompt, temperature, "
-                    "max_answer_bytes, max_open_bytes, max_generation_seconds, max_log_bytes"},
+                    "max_answer_bytes, max_open_bytes, max_generation_seconds, max_log_bytes, max_fix_rounds"},
         BadFileCase{"UnknownProtocol", "model_server_protocol = \"OpenAI\"",
                     "`model_server_protocol` must be \"oakbench\", \"openai\" or \"ollama\", found \"OpenAI\""},
         BadFileCase{"TemperatureTooHigh", "temperature = 2.5", "`temperature` must be from 0 to 2, found 2.5"},
@@ -192,6 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "`max_answer_bytes` must be a whole number, found a floating-point number"},
         BadFileCase{"AnswerCapZero", "max_answer_bytes = 0",
                     "`max_answer_bytes` must be from 1 to 1073741824 bytes, found 0"},
+        BadFileCase{"TooManyFixRounds", "max_fix_rounds = 21",
+                    "`max_fix_rounds` must be a whole number from 0 to 20, found 21"},
+        BadFileCase{"NegativeFixRounds", "max_fix_rounds = -1",
+                    "`max_fix_rounds` must be a whole number from 0 to 20, found -1"},
+        BadFileCase{"FixRoundsAsText", "max_fix_rounds = \"3\"",
+                    "`max_fix_rounds` must be a whole number, found a string"},
         BadFileCase{"ApiKeyInTheFile", "api_key = \"sk-secret\"",
                     "unknown setting `api_key`; the API key is read only from the environment variable "
                     "OAKBENCH_API_KEY, so that it is never stored in a file"}),
@@ -300,7 +308,7 @@ TEST(SettingsRows, ListEveryEffectiveValueInDisplayOrder) {
                                 Row{"model", ""}, Row{"system_prompt", std::string(kDefaultSystemPrompt)},
                                 Row{"temperature", ""}, Row{"max_answer_bytes", "8388608"},
                                 Row{"max_open_bytes", "33554432"}, Row{"max_generation_seconds", "600"},
-                                Row{"max_log_bytes", "16777216"}));
+                                Row{"max_log_bytes", "16777216"}, Row{"max_fix_rounds", "3"}));
 }
 
 TEST_F(SettingsTest, ApiKeyComesFromTheEnvironmentAndIsNeverPrinted) {
