@@ -5,6 +5,9 @@
 
 #include "app/my_app.hpp"
 #include "build/manifest_search.hpp"
+#include "codegen/codegen_actions.hpp"
+#include "codegen/model_backend.hpp"
+#include "codegen/run_task.hpp"
 #include "platform/process.hpp"
 #include "platform/self_exe.hpp"
 #include "tooling/formatter.hpp"
@@ -98,13 +101,44 @@ void open_folder(MyApp& app, const std::filesystem::path& folder) {
   });
 }
 
+bool generating(const MyApp& app) { return app.codegen.generating() || app.run_fix.running(); }
+
 bool running_work_can_stop(const MyApp& app) {
-  return build::project_running(app.build) || app.codegen.generating();
+  return build::project_running(app.build) || app.codegen.generating() || app.run_fix.running();
 }
 
 void stop_running_work(MyApp& app) {
   if (app.codegen.generating()) app.codegen.stop_generation();
   if (build::project_running(app.build)) build::stop_project(app.build);
+  app.run_fix.stop();
+}
+
+void run_prompt_and_fix(MyApp& app, const GuiContextHandle& ctx) {
+  if (app.busy.get()) return;
+  app.status.set("🔁 Sending prompt...");
+  if (to_lower_unicode(app.prompt).find("gpio") != std::string::npos) {
+    app.show_gpio_dialog = true;
+    if (ctx) ctx->request_repaint();
+    return;
+  }
+  app.build.problems.clear();
+  runfix::LoopTask task{
+      .request = codegen::request_task_for(app.request_wiring(), ctx, app.prompt),
+      .prompt_carries_program = protocol_of(app.settings) == ModelProtocol::oakbench,
+      .max_fix_rounds = app.settings.max_fix_rounds,
+      .hal_path = app.settings.hal_path,
+      .build = app.build_cells(),
+      .max_open_bytes = app.settings.max_open_bytes,
+      // The queue and the tabs die with the window, after its jobs are joined.
+      .to_gui = [&queue = app.gui_queue](std::function<void()> work) { queue.queue(std::move(work)); },
+      .code_landed = [&tabs = app.documents.open_tabs](const LandedCode& code) { codegen::take_landed_code(tabs, code); },
+      .project_files_written = [&app](const tooling::ProjectFilesWritten& written) { take_up_project_files(app, written); },
+  };
+  // Saved as Save saves it: formatted, when rustfmt can.
+  task.request.shape_code = [](const std::string& code) { return tooling::format_rust_code(code).value_or(code); };
+  runfix::start_loop(app.run_fix, app.jobs, std::move(task), app.busy, [&app](const runfix::LoopOutcome& outcome) {
+    if (outcome.last_build) app.build.problems.take(outcome.last_build);
+  });
 }
 
 }  // namespace oak

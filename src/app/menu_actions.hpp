@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "util/gui_context.hpp"
+
 namespace oak {
 class MyApp;
 struct Tab;
@@ -16,6 +18,14 @@ void save_active_tab(MyApp& app);
 // directory, opened as a new tab. An existing output.txt is replaced only
 // when `replace` (the window asks first); a link there is never written.
 void save_output_to_file(MyApp& app, bool replace = false);
+
+// "🛠 Run Prompt & Fix": a prompt about GPIO opens the GPIO dialog as "Run
+// Prompt" does; any other starts a loop that generates, saves and builds
+// the program, sending the errors back until it builds (runfix/).
+void run_prompt_and_fix(MyApp& app, const GuiContextHandle& ctx);
+
+// Whether a generation runs, alone or as a Run & Fix round: Escape stops it.
+bool generating(const MyApp& app);
 
 // "📥 Paste to Current File": appends `text` to the active tab.
 void paste_to_active_tab(MyApp& app, const std::string& text);

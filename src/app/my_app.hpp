@@ -18,6 +18,7 @@
 #include "editor/save.hpp"
 #include "fonts/glyph_wishes.hpp"
 #include "platform/trash.hpp"
+#include "runfix/run_and_fix.hpp"
 #include "settings/settings.hpp"
 #include "ui/view.hpp"
 #include "util/gui_context.hpp"
@@ -114,6 +115,10 @@ class MyApp {
   build::BuildState build;
   // What a run reports into: the log, busy, the log's cap.
   build::BuildCells build_cells() const;
+
+  // --- Run & Fix (runfix/) -------------------------------------------------
+  // The latest loop of generating, building and sending the errors back.
+  runfix::LoopState run_fix;
 
   // --- Project workspace (workspace/) -------------------------------------
   // The open folders' trees, reread when the disk changes rather than on

@@ -64,6 +64,8 @@ struct CargoWork {
   std::filesystem::path path;
   BuildCells cells;
   GuiContextHandle ctx;
+  // Builds as a run would, but never starts the program (`cargo build`).
+  bool build_only = false;
 };
 
 // The worker's body: finds or creates the manifest, runs cargo with its

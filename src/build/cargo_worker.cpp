@@ -36,6 +36,7 @@ Ending build_or_run(const CargoWork& work, std::stop_token stop) {
   ProcessSpec spec;
   spec.program = "cargo";
   spec.args = cargo_arguments(read_manifest_text(*folder / "Cargo.toml"));
+  if (work.build_only && spec.args.front() == "run") spec.args.front() = "build";
   spec.working_directory = *folder;
   spec.on_output = [&live](OutputStream stream, std::string_view bytes) { live.add(stream, bytes); };
   spec.on_tick = [&live] { live.tick(); };

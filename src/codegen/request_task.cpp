@@ -119,9 +119,10 @@ GenerationOutcome run_steps(const RequestTask& task, const std::stop_token& stop
                   failure_status({GenerationFailure::Kind::cut_off, "its code block was never closed"},
                                  task.max_answer_bytes));
 
-  const std::string code = extract_code_block(answer);
+  std::string code = extract_code_block(answer);
   // An empty answer (an error reply, say) must not wipe a file the user has.
   if (code.empty()) return report(task, Kind::failed, "❌ The model's answer held no code");
+  if (task.shape_code) code = task.shape_code(code);
 
   if (const Status written = replace_target(task, code); !written)
     return report(task, Kind::failed,

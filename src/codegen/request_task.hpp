@@ -31,6 +31,10 @@ struct RequestTask {
   // Where the file's earlier versions are kept; empty: nowhere.
   std::filesystem::path history_root;
 
+  // The code as it is written, from the answer's code (the formatter, say);
+  // none writes it as the answer gave it.
+  std::function<std::string(const std::string&)> shape_code;
+
   SharedCell<std::string> status;
   LogCell output;
   SharedCell<Conversations> conversations;

@@ -18,10 +18,9 @@ void run_task(const RequestWiring& wiring, const GuiContextHandle& ctx, const st
   send_prompt(wiring, ctx, prompt);
 }
 
-void send_prompt(const RequestWiring& wiring, const GuiContextHandle& ctx, std::string text) {
+RequestTask request_task_for(const RequestWiring& wiring, const GuiContextHandle& ctx, std::string text) {
   const Settings& settings = wiring.settings;
-  wiring.status.set("🔁 Sending prompt...");
-  RequestTask task{
+  return RequestTask{
       .request = {.prompt = std::move(text),
                   .model = settings.model,
                   .system_prompt = settings.system_prompt,
@@ -40,6 +39,11 @@ void send_prompt(const RequestWiring& wiring, const GuiContextHandle& ctx, std::
       .conversations = wiring.state.conversations,
       .ctx = ctx,
   };
+}
+
+void send_prompt(const RequestWiring& wiring, const GuiContextHandle& ctx, std::string text) {
+  wiring.status.set("🔁 Sending prompt...");
+  RequestTask task = request_task_for(wiring, ctx, std::move(text));
   // The queue is drained by the window that owns these tabs, and dies with it.
   std::vector<Tab>& tabs = wiring.open_tabs;
   const SharedCell<std::string> status = wiring.status;

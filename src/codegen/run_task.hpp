@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codegen/codegen_state.hpp"
+#include "codegen/request_task.hpp"
 #include "editor/tab.hpp"
 #include "settings/settings.hpp"
 #include "util/gui_context.hpp"
@@ -38,5 +39,8 @@ void run_task(const RequestWiring& wiring, const GuiContextHandle& ctx, const st
 // (no GPIO dialog). The code it writes reaches the file's open tabs when the
 // window drains its queue.
 void send_prompt(const RequestWiring& wiring, const GuiContextHandle& ctx, std::string text);
+
+// The request send_prompt would make of `text`, for work that runs it itself.
+oak::RequestTask request_task_for(const RequestWiring& wiring, const GuiContextHandle& ctx, std::string text);
 
 }  // namespace oak::codegen

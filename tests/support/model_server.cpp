@@ -28,9 +28,13 @@ std::vector<std::string> server_arguments(const ModelServerOptions& options, con
   if (options.answer) {
     write_file(dir / "answer.txt", *options.answer);
     args.insert(args.end(), {"--answer-file", (dir / "answer.txt").string()});
-  } else {
-    args.emplace_back("--demo");
   }
+  for (std::size_t i = 0; i < options.answers.size(); ++i) {
+    const auto file = dir / ("answer_" + std::to_string(i) + ".txt");
+    write_file(file, options.answers[i]);
+    args.insert(args.end(), {"--answer-file", file.string()});
+  }
+  if (!options.answer && options.answers.empty()) args.emplace_back("--demo");
   const std::pair<bool, const char*> switches[] = {
       {options.close_mid_body, "--close-mid-body"},
       {options.stall_mid_body, "--stall-mid-body"},

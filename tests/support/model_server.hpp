@@ -19,6 +19,8 @@ struct ModelServerOptions {
   std::string protocol = "oakbench";  // or "openai", "ollama"
   std::vector<std::string> models;    // empty: the server's own (oakbench-demo)
   std::optional<std::string> answer;  // none: the server's demo answers
+  // Answers in turn, the last for every later prompt (instead of `answer`).
+  std::vector<std::string> answers;
   std::size_t piece_size = 0;         // 0: the whole answer in one piece
   unsigned piece_delay_ms = 0;
   unsigned status = 200;

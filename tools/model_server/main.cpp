@@ -51,13 +51,14 @@ bool write_port_file(const std::string& path, unsigned short port) {
 }
 
 int run(const Options& options) {
-  ServerState state{options, std::nullopt, {}};
-  if (options.answer_file) {
-    state.fixed_answer = read_whole_file(*options.answer_file);
-    if (!state.fixed_answer) {
-      std::cerr << "oakbench_model_server: cannot read " << *options.answer_file << '\n';
+  ServerState state{options, {}, 0, {}};
+  for (const std::string& file : options.answer_files) {
+    auto text = read_whole_file(file);
+    if (!text) {
+      std::cerr << "oakbench_model_server: cannot read " << file << '\n';
       return 1;
     }
+    state.fixed_answers.push_back(std::move(*text));
   }
 
   asio::io_context io;

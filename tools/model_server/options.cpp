@@ -33,7 +33,8 @@ the last "user" message.
   --protocol P        oakbench, openai or ollama (default oakbench)
   --models A,B,...    the model names openai and ollama accept; others are
                       not found (default oakbench-demo)
-  --answer-file F     answer every prompt with the text of F
+  --answer-file F     answer every prompt with the text of F; given again,
+                      the n-th prompt gets the n-th file and later ones the last
   --demo              answer with example programs chosen by words of the
                       prompt (the default without --answer-file); implies
                       --piece-size 24 --piece-delay-ms 30 unless given. A
@@ -183,17 +184,18 @@ std::variant<Options, Usage> parse_options(int argc, char** argv) {
     } else if (arg == "--answer-file" || arg == "--record" || arg == "--port-file") {
       const auto text = value();
       if (!text) return usage_error(std::string(arg) + " needs a file name");
-      auto& target = arg == "--answer-file" ? options.answer_file
-                     : arg == "--record"    ? options.record_file
-                                            : options.port_file;
-      target = std::string(*text);
+      if (arg == "--answer-file") {
+        options.answer_files.emplace_back(*text);
+      } else {
+        (arg == "--record" ? options.record_file : options.port_file) = std::string(*text);
+      }
     } else {
       return usage_error("unknown option: " + std::string(arg));
     }
   }
-  if (demo && options.answer_file) return usage_error("--demo and --answer-file exclude each other");
+  if (demo && !options.answer_files.empty()) return usage_error("--demo and --answer-file exclude each other");
   if (const auto what = conflict(options)) return usage_error(*what);
-  if (!options.answer_file) {
+  if (options.answer_files.empty()) {
     // Demo answers stream in visibly, like a model's.
     if (!piece_size_given) options.piece_size = 24;
     if (!piece_delay_given) options.piece_delay_ms = 30;

@@ -16,7 +16,8 @@ struct Options {
   std::optional<std::string> port_file;
   Protocol protocol = Protocol::Oakbench;
   std::vector<std::string> models = {"oakbench-demo"};  // the names the chat protocols accept
-  std::optional<std::string> answer_file;                // none: the demo answers
+  // The n-th prompt gets the n-th file, later ones the last; none: the demo answers.
+  std::vector<std::string> answer_files;
   std::size_t piece_size = 0;                            // 0: the whole answer in one piece
   unsigned piece_delay_ms = 0;
   unsigned status = 200;

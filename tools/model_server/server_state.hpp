@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "options.hpp"
@@ -12,7 +13,8 @@ namespace oak::model_server {
 // so no lock is needed.
 struct ServerState {
   Options options;
-  std::optional<std::string> fixed_answer;  // from --answer-file
+  std::vector<std::string> fixed_answers;  // from --answer-file, in order
+  mutable std::size_t answered = 0;        // prompts answered so far
   std::string last_prompt;                  // oakbench: the stream answers the last POST
   bool prompt_connection_open = false;      // --needs-prompt-connection: the POST's client is still there
 };

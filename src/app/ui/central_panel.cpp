@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/menu_actions.hpp"
 #include "app/my_app.hpp"
 #include "codegen/ui/prompt_bar.hpp"
 #include "editor/tab_diagnostics.hpp"
@@ -132,11 +133,15 @@ void draw_prompt_frame(MyApp& app, const GuiContextHandle& ctx, const Visuals& v
   style.stroke = ImGui::GetColorU32(ImGuiCol_Border);
   {
     editor::ui::GroupFrame frame(style);
-    const PromptBarAction asked = render_prompt_bar(app.prompt, app.prompt_focused, app.codegen.generating());
+    const PromptBarAction asked = render_prompt_bar(app.prompt, app.prompt_focused, generating(app));
     // A request starts only while no other work runs.
     if (asked == PromptBarAction::send && !app.busy.get())
       codegen::run_task(app.request_wiring(), ctx, app.prompt, app.show_gpio_dialog);
-    if (asked == PromptBarAction::stop) app.codegen.stop_generation();
+    if (asked == PromptBarAction::send_and_fix) run_prompt_and_fix(app, ctx);
+    if (asked == PromptBarAction::stop) {
+      app.codegen.stop_generation();
+      app.run_fix.stop();
+    }
   }
 }
 

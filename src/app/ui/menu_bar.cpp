@@ -97,12 +97,16 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
     codegen::run_task(app.request_wiring(), ctx, app.prompt, app.show_gpio_dialog);
     ImGui::CloseCurrentPopup();
   }
+  if (item("🛠 Run Prompt & Fix", true, "Ctrl+Enter") && !app.busy.get()) {
+    run_prompt_and_fix(app, ctx);
+    ImGui::CloseCurrentPopup();
+  }
   if (item("🔧 Build & Run Project") && !app.busy.get()) {
     build::run_project(app.build, app.jobs, app.build_cells(), ctx, app.current_folder);
     ImGui::CloseCurrentPopup();
   }
   // Escape stops a generation (see the prompt bar), not a cargo run.
-  const char* stop_key = app.codegen.generating() ? "Esc" : nullptr;
+  const char* stop_key = generating(app) ? "Esc" : nullptr;
   if (item("⏹ Stop", running_work_can_stop(app), stop_key)) {
     stop_running_work(app);
     ImGui::CloseCurrentPopup();

@@ -52,12 +52,15 @@ PromptBarAction render_prompt_bar(std::string& prompt, bool& prompt_focused, boo
     prompt_focused = false;
     if (escape) prompt = std::move(typed);
     // A one-line field ends its editing on Enter; leaving it any other way sends nothing.
-    if (enter_pressed()) action = PromptBarAction::send;
+    if (enter_pressed()) action = ImGui::GetIO().KeyCtrl ? PromptBarAction::send_and_fix : PromptBarAction::send;
   }
 
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + kGap);
   if (tab_to_run) ImGui::SetKeyboardFocusHere();
   if (ui::keyboard_button("Run Prompt")) action = PromptBarAction::send;
+  ImGui::SameLine();
+  if (ui::keyboard_button("🛠 Run & Fix")) action = PromptBarAction::send_and_fix;
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Generate, build, and send the errors back until it builds (Ctrl+Enter)");
   return action;
 }
 

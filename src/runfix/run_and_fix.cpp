@@ -1,0 +1,137 @@
+#include "runfix/run_and_fix.hpp"
+
+#include <utility>
+
+#include "build/cargo_texts.hpp"
+#include "build/fix_prompt.hpp"
+#include "runfix/rounds.hpp"
+#include "util/bounded_text.hpp"
+#include "util/file_io.hpp"
+
+namespace oak::runfix {
+namespace {
+
+using Kind = LoopOutcome::Kind;
+
+// The loop's log: a step has the log to itself while it runs (its own
+// writers replace and append as they always do), and once it is done the
+// rounds so far stand above what it left.
+class Transcript {
+ public:
+  Transcript(LogCell output, std::size_t max) : output_(std::move(output)), text_(max) {}
+
+  void line(std::string_view text) {
+    text_.append(text);
+    text_.append("\n");
+    show();
+  }
+  void begin_step(std::string heading) const { output_.set(std::move(heading)); }
+  // What the step left in the log becomes part of the transcript.
+  void take_step() {
+    std::string step = output_.get();
+    if (!step.empty() && step.back() != '\n') step += '\n';
+    text_.append(step);
+    show();
+  }
+  void show() const { output_.set(text_.text()); }
+
+ private:
+  LogCell output_;
+  BoundedText text_;
+};
+
+LoopOutcome finish(const LoopTask& task, Transcript& log, LoopOutcome outcome) {
+  log.line(outcome.status);
+  task.request.status.set(outcome.status);
+  return outcome;
+}
+
+LoopOutcome from_generation(const GenerationOutcome& generation, int round) {
+  const Kind kind = generation.kind == GenerationOutcome::Kind::stopped ? Kind::stopped : Kind::failed;
+  return {kind, generation.status, round, nullptr};
+}
+
+// The round's code is saved as Save would: the project's files around it.
+void save_round(const LoopTask& task, const LandedCode& code) {
+  if (task.to_gui && task.code_landed) task.to_gui([code, landed = task.code_landed] { landed(code); });
+  const tooling::ProjectFilesWritten written = tooling::regenerate_project_files(
+      code.text, code.file, task.request.request.prompt, task.hal_path, task.request.output);
+  if (task.to_gui && task.project_files_written)
+    task.to_gui([written, taken = task.project_files_written] { taken(written); });
+}
+
+std::optional<std::string> program_for_fix(const LoopTask& task) {
+  if (!task.prompt_carries_program) return std::nullopt;
+  auto text = read_regular_file(task.request.target, task.max_open_bytes);
+  if (!text || text->more) return std::nullopt;
+  return std::move(text->bytes);
+}
+
+LoopOutcome loop(const LoopTask& task, std::stop_token stop) {
+  Transcript log(task.build.output, task.build.max_log_bytes);
+  RequestTask request = task.request;
+  std::optional<ErrorSet> previous;
+  std::shared_ptr<const build::BuildResult> last_build;
+  for (int round = 1;; ++round) {
+    log.begin_step({});
+    const GenerationOutcome generation = run_request(request, stop);
+    log.take_step();
+    if (generation.kind != GenerationOutcome::Kind::written || !generation.landed) {
+      LoopOutcome ended = from_generation(generation, round);
+      ended.last_build = last_build;
+      task.request.status.set(ended.status);
+      return ended;
+    }
+    save_round(task, *generation.landed);
+
+    task.request.status.set("🔧 Building round " + std::to_string(round) + "...");
+    log.begin_step(std::string(build::kRunningCargoText));
+    const build::BuildOutcome built =
+        build::run_cargo_worker({generation.landed->file, task.build, request.ctx, /*build_only=*/true}, stop);
+    log.take_step();
+    if (stop.stop_requested()) return finish(task, log, {Kind::stopped, "⏹ Stopped.", round, last_build});
+    if (!built.result) return finish(task, log, {Kind::failed, "❌ The build did not run to its end", round, last_build});
+    last_build = built.result;
+
+    const ErrorSet errors = error_set(built.result->report);
+    const RoundVerdict verdict = judge_round(round, task.max_fix_rounds, errors, previous);
+    if (verdict.end)
+      return finish(task, log, {verdict.builds ? Kind::builds : Kind::gave_up, *verdict.end, round, last_build});
+    previous = errors;
+
+    const std::string heading = round_heading(round + 1, task.max_fix_rounds, errors.size());
+    log.line(heading);
+    task.request.status.set(heading);
+    request.request.prompt = build::fix_prompt(built.result->report, program_for_fix(task));
+  }
+}
+
+}  // namespace
+
+LoopOutcome run_and_fix(const LoopTask& task, std::stop_token stop) noexcept {
+  try {
+    return loop(task, stop);
+  } catch (const std::exception& e) {
+    LoopOutcome outcome{Kind::failed, std::string("❌ Run & Fix stopped: ") + e.what(), 0, nullptr};
+    task.request.status.set(outcome.status);
+    return outcome;
+  } catch (...) {
+    LoopOutcome outcome{Kind::failed, "❌ Run & Fix stopped: unknown failure", 0, nullptr};
+    task.request.status.set(outcome.status);
+    return outcome;
+  }
+}
+
+void start_loop(LoopState& state, JobRunner& jobs, LoopTask task, SharedCell<bool> busy,
+                std::function<void(const LoopOutcome&)> finished) {
+  const SharedCell<std::string> status = task.request.status;
+  state.job = jobs.start<LoopOutcome>(
+      [task = std::move(task)](std::stop_token stop) { return run_and_fix(task, stop); }, std::move(finished),
+      {.busy = std::move(busy)}, [status] {
+        LoopOutcome outcome{Kind::failed, "❌ Run & Fix could not start a thread", 0, nullptr};
+        status.set(outcome.status);
+        return outcome;
+      });
+}
+
+}  // namespace oak::runfix
