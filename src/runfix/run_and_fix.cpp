@@ -1,5 +1,6 @@
 #include "runfix/run_and_fix.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "build/cargo_texts.hpp"
@@ -72,13 +73,19 @@ LoopOutcome loop(const LoopTask& task, std::stop_token stop) {
   RequestTask request = task.request;
   std::optional<ErrorSet> previous;
   std::shared_ptr<const build::BuildResult> last_build;
+  std::optional<std::chrono::steady_clock::time_point> built_at;
+  std::chrono::microseconds longest_gap{0};
   for (int round = 1;; ++round) {
     log.begin_step({});
+    if (built_at)
+      longest_gap = std::max(longest_gap, std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - *built_at));
     const GenerationOutcome generation = run_request(request, stop);
     log.take_step();
     if (generation.kind != GenerationOutcome::Kind::written || !generation.landed) {
       LoopOutcome ended = from_generation(generation, round);
       ended.last_build = last_build;
+      ended.longest_gap = longest_gap;
       task.request.status.set(ended.status);
       return ended;
     }
@@ -88,15 +95,17 @@ LoopOutcome loop(const LoopTask& task, std::stop_token stop) {
     log.begin_step(std::string(build::kRunningCargoText));
     const build::BuildOutcome built =
         build::run_cargo_worker({generation.landed->file, task.build, request.ctx, /*build_only=*/true}, stop);
+    built_at = std::chrono::steady_clock::now();
     log.take_step();
-    if (stop.stop_requested()) return finish(task, log, {Kind::stopped, "⏹ Stopped.", round, last_build});
+    if (stop.stop_requested()) return finish(task, log, {Kind::stopped, "⏹ Stopped.", round, last_build, longest_gap});
     if (!built.result) return finish(task, log, {Kind::failed, "❌ The build did not run to its end", round, last_build});
     last_build = built.result;
 
     const ErrorSet errors = error_set(built.result->report);
     const RoundVerdict verdict = judge_round(round, task.max_fix_rounds, errors, previous);
     if (verdict.end)
-      return finish(task, log, {verdict.builds ? Kind::builds : Kind::gave_up, *verdict.end, round, last_build});
+      return finish(task, log,
+                    {verdict.builds ? Kind::builds : Kind::gave_up, *verdict.end, round, last_build, longest_gap});
     previous = errors;
 
     const std::string heading = round_heading(round + 1, task.max_fix_rounds, errors.size());

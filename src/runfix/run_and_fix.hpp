@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,9 @@ struct LoopOutcome {
   // The last round's build, for the Problems view; none when no build ran
   // to its end.
   std::shared_ptr<const build::BuildResult> last_build;
+  // The longest time from a round's build ending to the next round's request
+  // starting: what the loop itself adds between rounds.
+  std::chrono::microseconds longest_gap{0};
 };
 
 using LoopJob = Job<LoopOutcome>;
