@@ -97,10 +97,6 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
     codegen::run_task(app.request_wiring(), ctx, app.prompt, app.show_gpio_dialog);
     ImGui::CloseCurrentPopup();
   }
-  if (item("🛠 Run Prompt & Fix", true, "Ctrl+Enter") && !app.busy.get()) {
-    run_prompt_and_fix(app, ctx);
-    ImGui::CloseCurrentPopup();
-  }
   if (item("🔧 Build & Run Project") && !app.busy.get()) {
     build::run_project(app.build, app.jobs, app.build_cells(), ctx, app.current_folder);
     ImGui::CloseCurrentPopup();
@@ -113,6 +109,10 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
   }
   if (item("🩹 Fix with Model", build::can_fix_with_model(app.build.problems, app.busy.get()))) {
     build::fix_with_model(app.build.problems, app.request_wiring(), ctx);
+    ImGui::CloseCurrentPopup();
+  }
+  if (item("🛠 Run Prompt & Fix", true, "Ctrl+Enter") && !app.busy.get()) {
+    run_prompt_and_fix(app, ctx);
     ImGui::CloseCurrentPopup();
   }
   ImGui::Separator();
