@@ -46,12 +46,12 @@ class FirmwareTest : public ::testing::Test {
   }
 
   ProcessOutput run(const std::string& program, std::vector<std::string> args, const fs::path& cwd = {}) {
-    ProcessSpec spec;
-    spec.program = program;
-    spec.args = std::move(args);
-    spec.working_directory = cwd;
-    spec.extra_env = chain_->extra_env;
-    auto result = run_process(spec);
+    ProcessSpec process;
+    process.program = program;
+    process.args = std::move(args);
+    process.working_directory = cwd;
+    process.extra_env = chain_->extra_env;
+    auto result = run_process(process);
     if (!result) {
       ADD_FAILURE() << program << ": " << result.error().message;
       return {};

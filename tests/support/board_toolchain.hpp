@@ -8,8 +8,13 @@
 //   std::string why;
 //   const auto chain = oak::testing::board_toolchain(why);
 //   if (!chain) GTEST_SKIP() << why;
-//   spec.program = chain->cargo.string();      // or "cargo" by name:
-//   spec.extra_env = chain->extra_env;         // PATH starts at chain->bin
+//   ProcessSpec run;
+//   run.program = chain->cargo.string();
+//   run.extra_env = chain->extra_env;  // PATH starts at chain->bin
+//
+// The program by absolute path: run_process looks a bare name up on this
+// process's PATH, where rustup's cargo may be. The child's PATH matters to
+// what it starts itself by name (cargo, rustc, rust-lld).
 //
 // and, in tests/CMakeLists.txt, asks for the fixture so that CTest builds the
 // tool chain first: FIXTURES_REQUIRED board_toolchain.
