@@ -11,6 +11,7 @@ debian_packages=(
   fonts-dejavu-core fonts-noto-color-emoji fonts-wqy-microhei
   libx11-dev libxtst-dev libxdamage-dev xvfb xauth libgl1-mesa-dri netpbm xterm
   clang libclang-rt-14-dev
+  qemu-system-misc binutils-riscv64-linux-gnu lld-14
 )
 
 brew_packages="cmake pkg-config glfw freetype fontconfig curl nlohmann-json oniguruma asio tomlplusplus googletest google-benchmark"

@@ -1,0 +1,200 @@
+// Firmware built by the board tool chain of the tests, in a project laid out
+// by the editor's own save, and run under QEMU's virt machine.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/process.hpp"
+#include "support/board_toolchain.hpp"
+#include "support/temp_dir.hpp"
+#include "tooling/project_files.hpp"
+#include "util/log_cell.hpp"
+
+namespace oak {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BoardToolchain;
+using testing::TempDir;
+
+constexpr const char* kTarget = "riscv64imac-unknown-none-elf";
+
+class FirmwareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    chain_ = testing::board_toolchain(why);
+    if (!chain_) GTEST_SKIP() << why;
+  }
+
+  // The project as a save of src/main.rs leaves it: build.rs, memory.x and
+  // .cargo/config.toml from the editor's templates, beside a manifest that
+  // takes the stand-in runtime.
+  fs::path write_project(const std::string& name, const std::string& main_rs) {
+    const fs::path root = dir_ / name;
+    testing::write_file(root / "Cargo.toml", testing::board_manifest(name, *chain_));
+    // A saved file's folder exists already.
+    fs::create_directories(root / "src");
+    const auto written = tooling::regenerate_project_files(main_rs, root / "src" / "main.rs", "", "", LogCell());
+    EXPECT_EQ(written.root, root);
+    EXPECT_FALSE(written.new_manifest);
+    return root;
+  }
+
+  ProcessOutput run(const std::string& program, std::vector<std::string> args, const fs::path& cwd = {}) {
+    ProcessSpec process;
+    process.program = program;
+    process.args = std::move(args);
+    process.working_directory = cwd;
+    process.extra_env = chain_->extra_env;
+    auto result = run_process(process);
+    if (!result) {
+      ADD_FAILURE() << program << ": " << result.error().message;
+      return {};
+    }
+    return std::move(result).value();
+  }
+
+  // `cargo build --release` as the board's manifests are built.
+  ProcessOutput build(const fs::path& root) {
+    return run(chain_->cargo.string(), {"build", "--release", "--target", kTarget}, root);
+  }
+
+  static fs::path elf(const fs::path& root, const std::string& name) {
+    return root / "target" / kTarget / "release" / name;
+  }
+
+  // The virt machine with no firmware of its own: the ELF is loaded into RAM
+  // and started at 0x80000000. `timeout` ends a program that never exits.
+  ProcessOutput boot(const fs::path& image) {
+    return run("timeout", {"120", "qemu-system-riscv64", "-machine", "virt", "-bios", "none", "-nographic",
+                           "-monitor", "none", "-serial", "stdio", "-kernel", image.string()});
+  }
+
+  std::optional<BoardToolchain> chain_;
+  TempDir dir_;
+};
+
+TEST_F(FirmwareTest, BuildsARiscVImageThatPrintsOnTheUartAndExitsCleanly) {
+  const auto root = write_project("greeting", R"(#![no_std]
+#![no_main]
+
+use board_rt::println;
+
+board_rt::entry!(start);
+
+fn start() -> ! {
+    let mut sum = 0u32;
+    for i in 1..=10 {
+        sum += i;
+    }
+    println!("board: sum of 1..=10 is {}", sum);
+    board_rt::exit(0)
+}
+)");
+  ASSERT_TRUE(fs::is_regular_file(root / ".cargo" / "config.toml"));
+  ASSERT_TRUE(fs::is_regular_file(root / "memory.x"));
+
+  const auto built = build(root);
+  ASSERT_TRUE(built.status.success()) << built.err;
+
+  const auto header = run("riscv64-linux-gnu-readelf", {"-h", elf(root, "greeting").string()});
+  ASSERT_TRUE(header.status.success()) << header.err;
+  EXPECT_NE(header.out.find("ELF64"), std::string::npos) << header.out;
+  EXPECT_NE(header.out.find("RISC-V"), std::string::npos) << header.out;
+  EXPECT_NE(header.out.find("0x80000000"), std::string::npos) << header.out;
+
+  const auto booted = boot(elf(root, "greeting"));
+  EXPECT_EQ(booted.status.code, 0) << booted.out << booted.err;
+  EXPECT_EQ(booted.status.signal, 0);
+  // The number is computed on the board, so the line proves the code ran.
+  EXPECT_NE(booted.out.find("board: sum of 1..=10 is 55\n"), std::string::npos) << booted.out;
+}
+
+TEST_F(FirmwareTest, AFailingOrPanickingProgramEndsQemuWithItsStatus) {
+  const auto root = write_project("failing", R"(#![no_std]
+#![no_main]
+
+board_rt::entry!(start);
+
+fn start() -> ! {
+    board_rt::println!("about to fail");
+    board_rt::exit(3)
+}
+)");
+  ASSERT_TRUE(build(root).status.success());
+  const auto failed = boot(elf(root, "failing"));
+  EXPECT_EQ(failed.status.code, 3) << failed.out << failed.err;
+  EXPECT_NE(failed.out.find("about to fail"), std::string::npos) << failed.out;
+
+  const auto panicking = write_project("panicking", R"(#![no_std]
+#![no_main]
+
+board_rt::entry!(start);
+
+fn start() -> ! {
+    let readings = [3u8, 1, 4];
+    let at = readings.len() + readings[1] as usize;
+    board_rt::println!("reading {}", readings[at]);
+    board_rt::exit(0)
+}
+)");
+  ASSERT_TRUE(build(panicking).status.success());
+  const auto panicked = boot(elf(panicking, "panicking"));
+  EXPECT_EQ(panicked.status.code, 101) << panicked.out << panicked.err;
+  EXPECT_NE(panicked.out.find("index out of bounds"), std::string::npos) << panicked.out;
+}
+
+TEST_F(FirmwareTest, ATypeErrorIsReportedByRustcWithItsCodeAndPlace) {
+  const auto root = write_project("mistyped", R"(#![no_std]
+#![no_main]
+
+board_rt::entry!(start);
+
+fn start() -> ! {
+    let blinks: u32 = "four";
+    board_rt::println!("{}", blinks);
+    board_rt::exit(0)
+}
+)");
+  const auto built = build(root);
+  EXPECT_FALSE(built.status.success());
+  EXPECT_NE(built.err.find("error[E0308]: mismatched types"), std::string::npos) << built.err;
+  EXPECT_NE(built.err.find("src/main.rs:7:23"), std::string::npos) << built.err;
+  EXPECT_FALSE(fs::exists(elf(root, "mistyped")));
+}
+
+TEST_F(FirmwareTest, TheLinkKeepsToTheBoardsMemoryMap) {
+  // Twice the board's 128 KiB of RAM: memory.x must make the link fail.
+  const auto root = write_project("oversized", R"(#![no_std]
+#![no_main]
+
+static TABLE: [u8; 256 * 1024] = [7; 256 * 1024];
+
+board_rt::entry!(start);
+
+fn start() -> ! {
+    let at = unsafe { core::ptr::read_volatile(&TABLE.len()) } - 1;
+    board_rt::println!("{}", TABLE[at]);
+    board_rt::exit(0)
+}
+)");
+  const auto built = build(root);
+  EXPECT_FALSE(built.status.success());
+  EXPECT_NE(built.err.find("RAM"), std::string::npos) << built.err;
+  EXPECT_FALSE(fs::exists(elf(root, "oversized")));
+}
+
+TEST(BoardToolchainTest, AFolderWithoutTheToolchainIsNamedInTheReason) {
+  TempDir empty;
+  std::string why;
+  EXPECT_FALSE(testing::board_toolchain(empty.path(), why));
+  EXPECT_NE(why.find(empty.path().string()), std::string::npos) << why;
+}
+
+}  // namespace
+}  // namespace oak

@@ -1,0 +1,53 @@
+#include "support/board_toolchain.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "util/text.hpp"
+
+namespace oak::testing {
+
+namespace fs = std::filesystem;
+
+std::optional<BoardToolchain> board_toolchain(std::string& why_not) {
+  return board_toolchain(OAKBENCH_BOARD_TOOLCHAIN_DIR, why_not);
+}
+
+std::optional<BoardToolchain> board_toolchain(const fs::path& dir, std::string& why_not) {
+  BoardToolchain chain;
+  chain.dir = dir;
+  chain.bin = dir / "bin";
+  chain.cargo = chain.bin / "cargo";
+  chain.runtime_crate = fs::path(OAKBENCH_SOURCE_DIR) / "tests" / "fixtures" / "board_rt";
+  // The script writes the stamp last, so a half-built folder has none.
+  std::error_code ec;
+  if (!fs::is_regular_file(dir / "stamp", ec) || ::access(chain.cargo.c_str(), X_OK) != 0) {
+    why_not = "the board tool chain is not built in " + dir.string() +
+              " (ctest runs the fixture board_toolchain.setup first; by hand: bash scripts/board_toolchain.sh " +
+              dir.string() + ")";
+    return std::nullopt;
+  }
+  const char* path = std::getenv("PATH");
+  std::string value = chain.bin.string();
+  if (path && *path) value.append(":").append(path);
+  chain.extra_env.emplace_back("PATH", std::move(value));
+  return chain;
+}
+
+std::string board_manifest(std::string_view name, const BoardToolchain& chain) {
+  std::string text;
+  text += "[package]\nname = \"";
+  text += name;
+  text += "\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n[dependencies]\nboard_rt = { path = ";
+  text += quoted_text(chain.runtime_crate.string(), QuoteStyle::toml);
+  text += " }\n\n[[bin]]\nname = \"";
+  text += name;
+  text += "\"\ntest = false\nbench = false\n\n"
+          "[profile.release]\ncodegen-units = 1\ndebug = 2\ndebug-assertions = false\n"
+          "incremental = false\nlto = \"fat\"\nopt-level = 's'\noverflow-checks = false\n";
+  return text;
+}
+
+}  // namespace oak::testing

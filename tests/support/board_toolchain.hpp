@@ -1,0 +1,52 @@
+#pragma once
+
+// The board tool chain of the tests (scripts/board_toolchain.sh): Debian's
+// rustc and cargo with a sysroot for riscv64imac-unknown-none-elf, laid out
+// in the build folder by the CTest fixture `board_toolchain` and nowhere
+// else. A test that builds firmware:
+//
+//   std::string why;
+//   const auto chain = oak::testing::board_toolchain(why);
+//   if (!chain) GTEST_SKIP() << why;
+//   ProcessSpec run;
+//   run.program = chain->cargo.string();
+//   run.extra_env = chain->extra_env;  // PATH starts at chain->bin
+//
+// The program by absolute path: run_process looks a bare name up on this
+// process's PATH, where rustup's cargo may be. The child's PATH matters to
+// what it starts itself by name (cargo, rustc, rust-lld).
+//
+// and, in tests/CMakeLists.txt, asks for the fixture so that CTest builds the
+// tool chain first: FIXTURES_REQUIRED board_toolchain.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace oak::testing {
+
+struct BoardToolchain {
+  std::filesystem::path dir;
+  std::filesystem::path bin;  // cargo, rustc, rust-lld
+  std::filesystem::path cargo;
+  // The stand-in runtime crate (tests/fixtures/board_rt) a test project
+  // depends on by path, in place of the runtime crates of crates.io.
+  std::filesystem::path runtime_crate;
+  // For a child's environment: PATH with `bin` first, then this process's.
+  std::vector<std::pair<std::string, std::string>> extra_env;
+};
+
+// The tool chain under `dir` (by default the build folder's, the CMake
+// define OAKBENCH_BOARD_TOOLCHAIN_DIR), or none with the reason in `why_not`
+// when it has not been built there.
+std::optional<BoardToolchain> board_toolchain(std::string& why_not);
+std::optional<BoardToolchain> board_toolchain(const std::filesystem::path& dir, std::string& why_not);
+
+// A Cargo.toml for a board program named `name` that depends on the
+// stand-in runtime, with the release profile of the board's manifests.
+std::string board_manifest(std::string_view name, const BoardToolchain& chain);
+
+}  // namespace oak::testing
