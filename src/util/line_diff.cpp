@@ -5,17 +5,20 @@
 #include <optional>
 #include <unordered_map>
 
+#include "util/text.hpp"
+
 namespace oak {
 
 namespace {
 
-// Lines with their breaks, so "\r\n" against "\n" shows as a change.
+// Lines with their breaks, so "\r\n" against "\n" shows as a change; a lone
+// CR ends a line, as it does in the editor.
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string_view::npos ? text.size() : end + 1;
+    std::size_t end = next_line_start(text, start);
+    if (end == std::string_view::npos) end = text.size();
     lines.push_back(text.substr(start, end - start));
     start = end;
   }
@@ -75,9 +78,8 @@ std::optional<std::vector<std::pair<int, int>>> common_lines(const std::vector<i
 
 }  // namespace
 
-std::vector<DiffLine> diff_lines(std::string_view before, std::string_view after, std::size_t max_edits) {
-  const auto a = split_lines(before);
-  const auto b = split_lines(after);
+std::vector<DiffLine> diff_split_lines(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
+                                       std::size_t max_edits) {
   std::size_t head = 0;
   while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
   std::size_t tail = 0;
@@ -110,6 +112,72 @@ std::vector<DiffLine> diff_lines(std::string_view before, std::string_view after
   }
   emit_until(a.size() - tail, b.size() - tail);
   for (; ia < a.size(); ++ia, ++ib) out.push_back({DiffLine::Kind::same, without_break(a[ia]), ia, ib});
+  return out;
+}
+
+std::vector<DiffLine> diff_lines(std::string_view before, std::string_view after, std::size_t max_edits) {
+  return diff_split_lines(split_lines(before), split_lines(after), max_edits);
+}
+
+LineDiff diff_hunks(std::string_view before, std::string_view after, std::size_t context, std::size_t max_edits) {
+  const auto a = split_lines(before);
+  const auto b = split_lines(after);
+  LineDiff out;
+  out.lines = diff_split_lines(a, b, max_edits);
+  const auto& lines = out.lines;
+  // Byte offsets of each line start, with one past the end.
+  auto starts = [](const std::vector<std::string_view>& split, std::string_view text) {
+    std::vector<std::size_t> at;
+    at.reserve(split.size() + 1);
+    for (std::string_view line : split) at.push_back(static_cast<std::size_t>(line.data() - text.data()));
+    at.push_back(text.size());
+    return at;
+  };
+  const auto a_at = starts(a, before);
+  const auto b_at = starts(b, after);
+
+  for (std::size_t i = 0; i < lines.size();) {
+    if (lines[i].kind == DiffLine::Kind::same) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < lines.size() && lines[end].kind != DiffLine::Kind::same) ++end;
+    const std::size_t shown_from = i > context ? i - context : 0;
+    // Changes whose context touches share a hunk, as one unified listing would show them.
+    if (!out.hunks.empty() && shown_from <= out.hunks.back().lines_end) {
+      DiffHunk& last = out.hunks.back();
+      last.lines_end = std::min(lines.size(), end + context);
+      last.change_end = end;
+    } else {
+      out.hunks.push_back({shown_from, std::min(lines.size(), end + context), i, end, 0, 0, 0, 0});
+    }
+    i = end;
+  }
+  for (DiffHunk& h : out.hunks) {
+    const DiffLine& first = lines[h.change_begin];
+    const DiffLine& last = lines[h.change_end - 1];
+    h.before_from = a_at[first.before_line];
+    h.after_from = b_at[first.after_line];
+    h.before_to = a_at[last.kind == DiffLine::Kind::added ? last.before_line : last.before_line + 1];
+    h.after_to = b_at[last.kind == DiffLine::Kind::removed ? last.after_line : last.after_line + 1];
+  }
+  return out;
+}
+
+std::string mix_hunks(std::string_view before, std::string_view after, const std::vector<DiffHunk>& hunks,
+                      const std::vector<bool>& undone) {
+  std::string out;
+  out.reserve(std::max(before.size(), after.size()));
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < hunks.size(); ++i) {
+    const DiffHunk& h = hunks[i];
+    out.append(after.substr(pos, h.after_from - pos));
+    if (i < undone.size() && undone[i]) out.append(before.substr(h.before_from, h.before_to - h.before_from));
+    else out.append(after.substr(h.after_from, h.after_to - h.after_from));
+    pos = h.after_to;
+  }
+  out.append(after.substr(pos));
   return out;
 }
 
