@@ -51,6 +51,10 @@ codegen::RequestWiring MyApp::request_wiring() {
   return {jobs, codegen, settings, open_folders, documents.open_tabs, status, output, busy};
 }
 
+std::filesystem::path MyApp::history_root() const {
+  return settings.state_directory.empty() ? std::filesystem::path() : settings.state_directory / "history";
+}
+
 std::string MyApp::window_title(std::string_view app_name) const {
   return any_unsaved(documents.open_tabs) ? "● " + std::string(app_name) : std::string(app_name);
 }

@@ -107,6 +107,8 @@ class MyApp {
   // What codegen::run_task and codegen::send_prompt work with: this
   // window's cells, tabs and job runner.
   codegen::RequestWiring request_wiring();
+  // Where earlier versions of generated files are kept (empty: nowhere).
+  std::filesystem::path history_root() const;
   // Where a click on a problem or a place in the log opens its file.
   build::OpenTarget open_target();
 

@@ -10,7 +10,6 @@
 #include "workspace/file_history.hpp"
 
 namespace oak::codegen {
-namespace {
 
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
@@ -18,6 +17,8 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
   return ec ? std::filesystem::absolute(a, ec).lexically_normal() == std::filesystem::absolute(b, ec).lexically_normal()
             : same;
 }
+
+namespace {
 
 std::filesystem::path history_root(const Settings& settings) {
   return settings.state_directory.empty() ? std::filesystem::path() : settings.state_directory / "history";

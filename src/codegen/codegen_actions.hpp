@@ -12,6 +12,9 @@
 
 namespace oak::codegen {
 
+// Whether two paths name one file (by their spelling when either is missing).
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Hands code that replaced a file to the file's open tabs, each taking it as
 // one undoable edit.
 void take_landed_code(std::vector<Tab>& open_tabs, const LandedCode& code);

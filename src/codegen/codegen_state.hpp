@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/code_review.hpp"
 #include "codegen/generation.hpp"
 #include "util/job.hpp"
 #include "util/result.hpp"
@@ -18,6 +19,9 @@ namespace oak {
 struct LandedCode {
   std::filesystem::path file;
   std::string text;
+  // What the file held before the request wrote it: empty for a new file,
+  // unset where unknown (a restore).
+  std::optional<std::string> before;
 };
 
 // How one generation ended, and the line the status shows for it.
@@ -58,6 +62,8 @@ struct CodegenState {
   std::shared_ptr<Job<ModelListOutcome>> model_fetch;
   SharedCell<Conversations> conversations;
   SharedCell<ModelList> models;
+  // The last generated change, while the user reviews it.
+  codegen::CodeReview review;
 
   bool generating() const { return generation && !generation->finished(); }
   void stop_generation() const {

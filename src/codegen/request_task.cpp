@@ -48,20 +48,24 @@ std::optional<std::string> current_program(const std::filesystem::path& target) 
   return std::move(text->bytes);
 }
 
-// Keeps what the target holds now, then puts `code` in its place whole.
-Status replace_target(const RequestTask& task, const std::string& code) {
+// Keeps what the target holds now (in the history and in `previous_text`), then
+// puts `code` in its place whole.
+Status replace_target(const RequestTask& task, const std::string& code, std::optional<std::string>& previous_text) {
   // Checked again: the link may have been made while the answer streamed.
   if (auto refused = code_target_refusal(task.target)) return Error{*refused + "; nothing was written"};
   std::error_code ec;
   std::filesystem::create_directories(task.target.parent_path(), ec);
   if (ec) return Error{ec.message()};
-  if (!task.history_root.empty() && std::filesystem::exists(task.target, ec)) {
+  const bool existed = std::filesystem::exists(task.target, ec);
+  if (!existed) previous_text = std::string();
+  if (!task.history_root.empty() && existed) {
     auto previous = read_regular_file(task.target, workspace::FileHistory::kMaxFileBytes);
     if (!previous) return Error{"its current text could not be read to keep it: " + previous.error().message};
     if (previous->more) return Error{"its current text is too large to keep in the history"};
     workspace::FileHistory history(task.history_root);
     if (const Status kept = history.record(task.target, previous->bytes); !kept)
       return Error{"its current text could not be kept in the history: " + kept.error().message};
+    previous_text = std::move(previous->bytes);
   }
   return write_file_atomically(task.target, code);
 }
@@ -124,13 +128,14 @@ GenerationOutcome run_steps(const RequestTask& task, const std::stop_token& stop
   if (code.empty()) return report(task, Kind::failed, "❌ The model's answer held no code");
   if (task.shape_code) code = task.shape_code(code);
 
-  if (const Status written = replace_target(task, code); !written)
+  std::optional<std::string> previous;
+  if (const Status written = replace_target(task, code, previous); !written)
     return report(task, Kind::failed,
                   "❌ Failed to write " + path_display(task.target) + ": " + written.error().message);
   if (backend->takes_context())
     task.conversations.with([&](Conversations& all) { remember_turn(all[folder], {task.request.prompt, answer}); });
   GenerationOutcome outcome = report(task, Kind::written, "✅ Code written to " + path_display(task.target));
-  outcome.landed = LandedCode{task.target, code};
+  outcome.landed = LandedCode{task.target, code, std::move(previous)};
   return outcome;
 }
 

@@ -46,11 +46,14 @@ void send_prompt(const RequestWiring& wiring, const GuiContextHandle& ctx, std::
   RequestTask task = request_task_for(wiring, ctx, std::move(text));
   // The queue is drained by the window that owns these tabs, and dies with it.
   std::vector<Tab>& tabs = wiring.open_tabs;
+  CodeReview& review = wiring.state.review;
   const SharedCell<std::string> status = wiring.status;
   wiring.state.generation = wiring.jobs.start<GenerationOutcome>(
       [task = std::move(task)](std::stop_token stop) { return run_request(task, stop); },
-      [&tabs](const GenerationOutcome& outcome) {
-        if (outcome.landed) take_landed_code(tabs, *outcome.landed);
+      [&tabs, &review](const GenerationOutcome& outcome) {
+        if (!outcome.landed) return;
+        take_landed_code(tabs, *outcome.landed);
+        if (outcome.landed->before) review.open(outcome.landed->file, *outcome.landed->before, outcome.landed->text);
       },
       {.busy = wiring.busy},
       [status] {

@@ -25,6 +25,10 @@ Visuals visuals(bool dark) {
     v.hyperlink = rgb(90, 170, 255);
     v.text = grey(210);
     v.weak_text = grey(140);
+    // Dim fills, so the light text over them keeps its contrast.
+    v.diff_added_bg = rgb(30, 70, 40);
+    v.diff_removed_bg = rgb(90, 35, 40);
+    v.diff_marker = rgb(90, 170, 255);
   } else {
     v.panel_fill = grey(248);
     v.extreme_bg = grey(255);
@@ -32,6 +36,9 @@ Visuals visuals(bool dark) {
     v.hyperlink = rgb(0, 155, 255);
     v.text = grey(40);
     v.weak_text = grey(120);
+    v.diff_added_bg = rgb(205, 240, 210);
+    v.diff_removed_bg = rgb(250, 210, 212);
+    v.diff_marker = rgb(0, 110, 220);
   }
   return v;
 }

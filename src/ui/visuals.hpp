@@ -14,6 +14,9 @@ struct Visuals {
   ImVec4 hyperlink;             // editor header
   ImVec4 text;
   ImVec4 weak_text;             // line numbers, settings values
+  ImVec4 diff_added_bg;         // behind added lines, under `text`
+  ImVec4 diff_removed_bg;       // behind removed lines, under `text`
+  ImVec4 diff_marker;           // the review's chosen hunk
 };
 
 Visuals visuals(bool dark);

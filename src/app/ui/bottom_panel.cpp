@@ -6,6 +6,7 @@
 #include "app/ui/output_view.hpp"
 #include "build/problem_actions.hpp"
 #include "build/ui/problems_view.hpp"
+#include "codegen/ui/review_view.hpp"
 
 namespace oak::ui {
 
@@ -18,6 +19,12 @@ void register_bottom_views(MyApp& app) {
       .can_fix = [&app] { return build::can_fix_with_model(app.build.problems, app.busy.get()); },
       .fix = [&app](const GuiContextHandle& ctx) { build::fix_with_model(app.build.problems, app.request_wiring(), ctx); },
       .open = [&app](const build::Diagnostic& d) { build::open_problem(app.open_target(), d); },
+  }));
+  app.bottom_views.add(std::make_unique<ReviewView>(ReviewView::Model{
+      .review = app.codegen.review,
+      .tabs = app.documents.open_tabs,
+      .history_root = [&app] { return app.history_root(); },
+      .dark = [&app] { return app.dark_theme; },
   }));
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "codegen/code_review.hpp"
+#include "editor/tab.hpp"
+#include "ui/view.hpp"
+
+namespace oak::ui {
+
+// "🔍 Review": the last generated change to src/main.rs as hunks with
+// context, each with "✔ Keep" and "↩ Undo", and "Keep All" / "Undo All",
+// which close it. While the panel has the keyboard, Up/Down choose a hunk,
+// Enter keeps it and Backspace undoes it. A new review brings it to the front.
+class ReviewView : public View {
+ public:
+  struct Model {
+    codegen::CodeReview& review;
+    std::vector<Tab>& tabs;
+    // Where undone text is kept (empty: not kept).
+    std::function<std::filesystem::path()> history_root;
+    std::function<bool()> dark;
+  };
+  explicit ReviewView(Model model) : model_(std::move(model)) {}
+
+  const char* title() const override { return "🔍 Review"; }
+  bool available() const override { return model_.review.is_open(); }
+  Attention attention() override;
+  void draw(const GuiContextHandle& ctx) override;
+
+ private:
+  void undo(std::size_t hunk);
+
+  Model model_;
+  std::uint64_t seen_serial_ = 0;
+  std::string error_;
+  bool scroll_to_current_ = false;
+};
+
+}  // namespace oak::ui

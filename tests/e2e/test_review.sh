@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The review in the real window: a prompt whose answer changes two lines of
+# src/main.rs opens "🔍 Review" with two hunks, drawn in the dark and the
+# light theme (screenshots review_dark and review_light).
+source "$(dirname "$0")/lib.sh"
+begin_test "$@"
+private_project "$work"
+{
+  for n in $(seq 1 20); do
+    case $n in 3) echo '    let a = 1;' ;; 16) echo '    let b = 2;' ;; *) echo "// line $n" ;; esac
+  done
+} >"$main_rs"
+{
+  echo '```rust'
+  for n in $(seq 1 20); do
+    case $n in 3) echo '    let a = 10;' ;; 16) echo '    let b = 20;' ;; *) echo "// line $n" ;; esac
+  done
+  echo '```'
+} >"$work/answer"
+start_server --protocol openai --answer-file "$work/answer"
+export OAKBENCH_MODEL_SERVER_URL="$server_url" OAKBENCH_MODEL_SERVER_PROTOCOL=openai OAKBENCH_MODEL=oakbench-demo
+
+start_xvfb
+"$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
+app_pid=$!
+window_up "$work"
+# The prompt field of the central panel, with no tab open, in a 1280x800 window.
+step click 600 93
+step type "Change a and b"
+step key Return
+wait_for 10 grep -q 'let a = 10;' "$main_rs" || fail "src/main.rs was not replaced: $(cat "$main_rs")"
+sleep 1
+screenshot review_dark
+# "Dark Theme" in the settings panel on the right.
+step click "${DARK_THEME_X:-1075}" "${DARK_THEME_Y:-64}"
+sleep 0.5
+screenshot review_light
+close_and_wait "$app_pid" "$work/stderr"
+app_pid=""
+echo "1 passed, 0 failed"
