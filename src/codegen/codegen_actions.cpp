@@ -58,6 +58,28 @@ void restore_previous_code(const Settings& settings, const std::vector<std::file
   status.set("↩ Restored the previous version of " + path_display(target));
 }
 
+void restore_code_version(const Settings& settings, const std::vector<std::filesystem::path>& folders,
+                          std::vector<Tab>& open_tabs, const SharedCell<std::string>& status, std::uint64_t number) {
+  const std::filesystem::path target = code_target(folders);
+  if (history_root(settings).empty()) {
+    status.set("❌ No earlier versions are kept (no state folder)");
+    return;
+  }
+  if (const auto outside = resolves_outside(target, target.parent_path().parent_path())) {
+    status.set("❌ " + path_display(target) + " links outside the project (to " + path_display(*outside) +
+               "); nothing was restored");
+    return;
+  }
+  workspace::FileHistory history(history_root(settings));
+  const auto restored = history.restore(target, number, settings.max_open_bytes);
+  if (!restored) {
+    status.set("❌ Could not restore " + path_display(target) + ": " + restored.error().message);
+    return;
+  }
+  take_landed_code(open_tabs, {target, restored->restored});
+  status.set("↩ Restored version " + std::to_string(number) + " of " + path_display(target));
+}
+
 void new_conversation(CodegenState& state, const std::vector<std::filesystem::path>& folders,
                       const SharedCell<std::string>& status) {
   const std::filesystem::path folder = code_target(folders).parent_path().parent_path();

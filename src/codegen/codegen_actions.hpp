@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ void take_landed_code(std::vector<Tab>& open_tabs, const LandedCode& code);
 // the text it replaces is kept too.
 void restore_previous_code(const Settings& settings, const std::vector<std::filesystem::path>& folders,
                            std::vector<Tab>& open_tabs, const SharedCell<std::string>& status);
+
+// The History view's "Restore": version `number` of the target src/main.rs
+// goes back into the file and its tabs (undoably), the text it replaces kept.
+void restore_code_version(const Settings& settings, const std::vector<std::filesystem::path>& folders,
+                          std::vector<Tab>& open_tabs, const SharedCell<std::string>& status, std::uint64_t number);
 
 // "🧹 New Conversation": earlier prompts of the project are no longer sent.
 void new_conversation(CodegenState& state, const std::vector<std::filesystem::path>& folders,

@@ -67,7 +67,11 @@ Status replace_target(const RequestTask& task, const std::string& code, std::opt
       return Error{"its current text could not be kept in the history: " + kept.error().message};
     previous_text = std::move(previous->bytes);
   }
-  return write_file_atomically(task.target, code);
+  if (Status written = write_file_atomically(task.target, code); !written) return written;
+  // Only for the History view's labels: a note that fails costs nothing else.
+  if (!task.history_root.empty())
+    (void)workspace::FileHistory(task.history_root).note_origin(task.target, code, task.request.prompt);
+  return Ok{};
 }
 
 GenerationOutcome run_steps(const RequestTask& task, const std::stop_token& stop) {

@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxNameBytes = 100;
 
 constexpr std::string_view kPathFile = "path";
+constexpr std::string_view kOriginFile = "origin";
+constexpr std::string_view kPromptSuffix = ".prompt";
 
 // Version numbers have at most this many digits: far more than a lifetime of
 // saves, far less than a wrap of the counter.
@@ -120,6 +122,16 @@ Result<std::string> read_bounded(const fs::path& path, std::uint64_t max_bytes =
   return std::move(read->bytes);
 }
 
+fs::path prompt_note(const fs::path& version) {
+  fs::path note = version;
+  note += kPromptSuffix;
+  return note;
+}
+
+std::string origin_key(std::string_view content) {
+  return std::to_string(fnv1a_64(content)) + ":" + std::to_string(content.size());
+}
+
 Result<std::string> read_version(const fs::path& path, std::uint64_t max_bytes = FileHistory::kMaxFileBytes) {
   return read_bounded(path, max_bytes);
 }
@@ -184,6 +196,13 @@ Status FileHistory::record(const fs::path& file, std::string_view content) {
 
   auto version = create_version(folder, kept->empty() ? 1 : kept->back().number + 1, content);
   if (!version) return version.error();
+  // A note is a nicety: one that cannot be read or written costs no version.
+  if (auto origin = read_regular_file(folder / kOriginFile, 64 * 1024); origin && !origin->more) {
+    const std::string_view text = origin->bytes;
+    const std::size_t line_end = text.find('\n');
+    if (line_end != std::string_view::npos && text.substr(0, line_end) == origin_key(content))
+      (void)write_file_atomically(prompt_note(*version), text.substr(line_end + 1));
+  }
   // Pruned by a fresh listing: another process may have added versions.
   kept = list_versions(folder);
   if (!kept) return kept.error();
@@ -191,10 +210,56 @@ Status FileHistory::record(const fs::path& file, std::string_view content) {
   // Pruned only once the new version is safe, so a failure never costs history.
   for (std::size_t i = 0; i + kMaxVersions < kept->size(); ++i) {
     fs::remove((*kept)[i].path, ec);
+    std::error_code note_ec;
+    fs::remove(prompt_note((*kept)[i].path), note_ec);
     if (ec == std::errc::no_such_file_or_directory) continue;  // pruned by another process
     if (ec) return failure("could not remove", (*kept)[i].path, ec.message(), ec);
   }
   return Ok{};
+}
+
+Status FileHistory::note_origin(const fs::path& file, std::string_view content, std::string_view prompt) {
+  auto folder = folder_for(file);
+  if (!folder) return folder.error();
+  if (Status made = create_private_folders(*folder); !made)
+    return failure("could not create", *folder, made.error().message, made.error().code);
+  return write_file_atomically(*folder / kOriginFile, origin_key(content) + "\n" + std::string(prompt));
+}
+
+Result<std::vector<VersionEntry>> FileHistory::entries(const fs::path& file) const {
+  auto folder = folder_for(file);
+  if (!folder) return folder.error();
+  auto kept = list_versions(*folder);
+  if (!kept) return kept.error();
+  std::vector<VersionEntry> out;
+  for (const Version& v : *kept) {
+    std::error_code ec;
+    VersionEntry entry{v.number, fs::last_write_time(v.path, ec), {}};
+    if (auto note = read_regular_file(prompt_note(v.path), 64 * 1024); note && !note->more)
+      entry.prompt = std::move(note->bytes);
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+Result<std::string> FileHistory::version(const fs::path& file, std::uint64_t number, std::uint64_t max_bytes) const {
+  auto folder = folder_for(file);
+  if (!folder) return folder.error();
+  return read_version(*folder / version_name(number), max_bytes);
+}
+
+Result<RestoreOutcome> FileHistory::restore(const fs::path& file, std::uint64_t number, std::uint64_t max_bytes) {
+  auto wanted = version(file, number, max_bytes);
+  if (!wanted) return wanted.error();
+  std::error_code ec;
+  if (fs::exists(file, ec)) {
+    auto current = read_bounded(file, max_bytes);
+    if (!current) return current.error();
+    if (Status kept = record(file, *current); !kept) return kept.error();
+  }
+  if (auto written = write_file_atomically(file, *wanted); !written)
+    return failure("could not write", file, written.error().message, written.error().code);
+  return RestoreOutcome{std::move(wanted).value()};
 }
 
 Result<std::vector<std::string>> FileHistory::versions(const fs::path& file) const {

@@ -15,6 +15,14 @@ struct RestoreOutcome {
   std::string restored;  // the content now in the file
 };
 
+// One kept version, without its content.
+struct VersionEntry {
+  std::uint64_t number;
+  std::filesystem::file_time_type kept_at;
+  // The prompt whose answer this content was, when that is known.
+  std::string prompt;
+};
+
 // Earlier contents of files that generated code replaces, so that they can
 // be put back. Each file has a folder of its own under the root, named after
 // the file and a hash of its path, holding a text file `path` (the file's
@@ -23,6 +31,12 @@ struct RestoreOutcome {
 // go back, not even after the oldest were pruned. Folders are made 0700 and
 // versions 0600: they copy files that may be private. Two processes may
 // record into one history at once; each version takes a number of its own.
+//
+// A version may have a note beside it, NNNNNN.prompt, holding the prompt
+// whose answer it was: note_origin() tells the history which prompt the
+// file's current content answers (in a file `origin`: a hash of the content,
+// a line break, the prompt), and the note is written when that content is
+// recorded. Readers that know no notes see only the versions.
 //
 // A file is known by its absolute path with links resolved, so two
 // spellings of one file share one history.
@@ -49,6 +63,19 @@ class FileHistory {
   // Keeps `content` as the newest version of `file`, unless it is byte-equal
   // to the newest version already kept.
   Status record(const std::filesystem::path& file, std::string_view content);
+
+  // Remembers that `content`, now in `file`, answers `prompt`.
+  Status note_origin(const std::filesystem::path& file, std::string_view content, std::string_view prompt);
+
+  // The kept versions of `file`, oldest first, without their contents.
+  Result<std::vector<VersionEntry>> entries(const std::filesystem::path& file) const;
+  // The content of version `number` of `file`.
+  Result<std::string> version(const std::filesystem::path& file, std::uint64_t number,
+                              std::uint64_t max_bytes = kMaxFileBytes) const;
+  // Puts version `number` back into `file`; the current content is recorded
+  // first when it is not the newest version, so this too can be undone.
+  Result<RestoreOutcome> restore(const std::filesystem::path& file, std::uint64_t number,
+                                 std::uint64_t max_bytes = kMaxFileBytes);
 
   // The kept contents of `file`, oldest first; empty when it has no history.
   Result<std::vector<std::string>> versions(const std::filesystem::path& file) const;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The review in the real window: a prompt whose answer changes two lines of
 # src/main.rs opens "🔍 Review" with two hunks, drawn in the dark and the
-# light theme (screenshots review_dark and review_light).
+# light theme (screenshots review_dark and review_light); a second prompt
+# leaves two versions in "🕘 History", whose newer one names the prompt that
+# produced it (history_light, history_dark).
 source "$(dirname "$0")/lib.sh"
 begin_test "$@"
 private_project "$work"
@@ -35,6 +37,20 @@ screenshot review_dark
 step click "${DARK_THEME_X:-1075}" "${DARK_THEME_Y:-64}"
 sleep 0.5
 screenshot review_light
+
+step click 600 93
+step type " again"
+step key Return
+wait_for 10 test -n "$(find "$XDG_STATE_HOME" -name 000002)" || fail "the second prompt kept no version"
+sleep 0.5
+# The History tab, right of Output and Review, then the second row (the older).
+step click "${HISTORY_TAB_X:-425}" 600
+step click 420 686
+screenshot history_light
+step click "${DARK_THEME_X:-1075}" "${DARK_THEME_Y:-64}"
+sleep 0.5
+screenshot history_dark
+grep -q 'Change a and b' "$(find "$XDG_STATE_HOME" -name 000002.prompt)" || fail "the version names no prompt"
 close_and_wait "$app_pid" "$work/stderr"
 app_pid=""
 echo "1 passed, 0 failed"

@@ -6,6 +6,9 @@
 #include "app/ui/output_view.hpp"
 #include "build/problem_actions.hpp"
 #include "build/ui/problems_view.hpp"
+#include "codegen/code_file.hpp"
+#include "codegen/codegen_actions.hpp"
+#include "codegen/ui/history_view.hpp"
 #include "codegen/ui/review_view.hpp"
 
 namespace oak::ui {
@@ -24,6 +27,16 @@ void register_bottom_views(MyApp& app) {
       .review = app.codegen.review,
       .tabs = app.documents.open_tabs,
       .history_root = [&app] { return app.history_root(); },
+      .dark = [&app] { return app.dark_theme; },
+  }));
+  app.bottom_views.add(std::make_unique<HistoryView>(HistoryView::Model{
+      .target = [&app] { return code_target(app.open_folders.get()); },
+      .history_root = [&app] { return app.history_root(); },
+      .restore =
+          [&app](std::uint64_t number) {
+            codegen::restore_code_version(app.settings, app.open_folders.get(), app.documents.open_tabs, app.status,
+                                          number);
+          },
       .dark = [&app] { return app.dark_theme; },
   }));
 }

@@ -19,8 +19,9 @@ bool key(ImGuiKey k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k), true); 
 
 ImU32 colour(const ImVec4& c) { return ImGui::ColorConvertFloat4ToU32(c); }
 
-// Lines of one hunk, each on the fill of its kind across the panel's width.
-void draw_lines(const LineDiff& diff, const DiffHunk& hunk, const Visuals& v) {
+}  // namespace
+
+void draw_diff_hunk(const LineDiff& diff, const DiffHunk& hunk, const Visuals& v) {
   ImGui::PushFont(font(FontRole::Mono));
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -39,8 +40,6 @@ void draw_lines(const LineDiff& diff, const DiffHunk& hunk, const Visuals& v) {
   }
   ImGui::PopFont();
 }
-
-}  // namespace
 
 Attention ReviewView::attention() {
   if (!model_.review.is_open() || model_.review.serial() == seen_serial_) return Attention::none;
@@ -123,7 +122,7 @@ void ReviewView::draw(const GuiContextHandle&) {
     ImGui::SameLine();
     if (ImGui::Button("↩ Undo")) undo_hunk = i;
     ImGui::EndDisabled();
-    draw_lines(diff, hunk, v);
+    draw_diff_hunk(diff, hunk, v);
     ImGui::Separator();
     ImGui::PopID();
   }

@@ -12,6 +12,12 @@
 
 namespace oak::ui {
 
+struct Visuals;
+
+// The lines of one hunk, in the monospace font, each changed one on its
+// theme's diff fill across the panel.
+void draw_diff_hunk(const LineDiff& diff, const DiffHunk& hunk, const Visuals& v);
+
 // "🔍 Review": the last generated change to src/main.rs as hunks with
 // context, each with "✔ Keep" and "↩ Undo", and "Keep All" / "Undo All",
 // which close it. While the panel has the keyboard, Up/Down choose a hunk,

@@ -124,6 +124,42 @@ TEST_F(FileHistoryTest, KeepsTheNewestTwentyAndNumbersOnAfterPruning) {
   EXPECT_EQ(read_file(*folder / "000026"), "version 26");
 }
 
+// The prompt goes with the content it produced, not with whatever is
+// recorded next, and its note is pruned with its version.
+TEST_F(FileHistoryTest, APromptNoteFollowsTheContentItProducedAndIsPrunedWithIt) {
+  ASSERT_TRUE(history.note_origin(file, "answer one", "blink the LED"));
+  ASSERT_TRUE(history.record(file, "hand-written"));
+  ASSERT_TRUE(history.record(file, "answer one"));
+  ASSERT_TRUE(history.note_origin(file, "answer two", "faster"));
+  ASSERT_TRUE(history.record(file, "answer two"));
+  const auto entries = history.entries(file);
+  ASSERT_TRUE(entries) << entries.error().message;
+  ASSERT_EQ(entries->size(), 3u);
+  EXPECT_EQ((*entries)[0].prompt, "");
+  EXPECT_EQ((*entries)[1].prompt, "blink the LED");
+  EXPECT_EQ((*entries)[2].prompt, "faster");
+  EXPECT_EQ((*entries)[1].number, 2u);
+  EXPECT_EQ(*history.version(file, 2), "answer one");
+
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(history.record(file, "filler " + std::to_string(i)));
+  const auto folder = history.folder_for(file);
+  ASSERT_TRUE(folder);
+  for (const std::string& name : names_in(*folder)) EXPECT_EQ(name.find(".prompt"), std::string::npos) << name;
+}
+
+TEST_F(FileHistoryTest, RestoreOfANumberedVersionKeepsTheCurrentTextFirst) {
+  ASSERT_TRUE(history.record(file, "one"));
+  ASSERT_TRUE(history.record(file, "two"));
+  write_file(file, "now");
+  const auto restored = history.restore(file, 1);
+  ASSERT_TRUE(restored) << restored.error().message;
+  EXPECT_EQ(restored->restored, "one");
+  EXPECT_EQ(read_file(file), "one");
+  EXPECT_EQ(kept(file), (Contents{"one", "two", "now"}));
+  EXPECT_FALSE(history.restore(file, 9));
+  EXPECT_EQ(read_file(file), "one");
+}
+
 TEST_F(FileHistoryTest, ContentEqualToTheNewestVersionIsNotKeptTwice) {
   using namespace std::string_literals;
   const std::string a = "fn main() {}\0a"s, b = "fn main() {}\0b"s;  // equal up to the NUL
