@@ -1,6 +1,7 @@
 #include "app/menu_actions.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "app/my_app.hpp"
@@ -114,6 +115,10 @@ void stop_running_work(MyApp& app) {
 }
 
 void run_prompt_and_fix(MyApp& app, const GuiContextHandle& ctx) {
+  struct LoopStart {
+    bool seen = false;
+    std::optional<std::string> before;  // what the file held before the first round
+  };
   if (app.busy.get()) return;
   app.status.set("🔁 Sending prompt...");
   if (to_lower_unicode(app.prompt).find("gpio") != std::string::npos) {
@@ -131,7 +136,14 @@ void run_prompt_and_fix(MyApp& app, const GuiContextHandle& ctx) {
       .max_open_bytes = app.settings.max_open_bytes,
       // The queue and the tabs die with the window, after its jobs are joined.
       .to_gui = [&queue = app.gui_queue](std::function<void()> work) { queue.queue(std::move(work)); },
-      .code_landed = [&tabs = app.documents.open_tabs](const LandedCode& code) { codegen::take_landed_code(tabs, code); },
+      // The review shows the whole loop: from the file before the first round to the latest.
+      .code_landed =
+          [&tabs = app.documents.open_tabs, &review = app.codegen.review,
+           start = std::make_shared<LoopStart>()](const LandedCode& code) {
+            codegen::take_landed_code(tabs, code);
+            if (!start->seen) *start = {true, code.before};
+            if (start->before) review.open(code.file, *start->before, code.text);
+          },
       .project_files_written = [&app](const tooling::ProjectFilesWritten& written) { take_up_project_files(app, written); },
   };
   // Saved as Save saves it: formatted, when rustfmt can.
