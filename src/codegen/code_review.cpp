@@ -50,6 +50,22 @@ std::string CodeReview::decided_text() const {
   return mix_hunks(session_->before, session_->after, session_->diff.hunks, undone);
 }
 
+std::optional<std::size_t> CodeReview::hunk_at(std::size_t offset) const {
+  if (!session_) return std::nullopt;
+  // Undone hunks before this one moved it by the difference in their lengths.
+  std::ptrdiff_t shift = 0;
+  for (std::size_t i = 0; i < session_->diff.hunks.size(); ++i) {
+    const DiffHunk& h = session_->diff.hunks[i];
+    const bool undone = session_->decisions[i] == Decision::undone;
+    const auto start = static_cast<std::ptrdiff_t>(h.after_from) + shift;
+    const auto length = static_cast<std::ptrdiff_t>(undone ? h.before_to - h.before_from : h.after_to - h.after_from);
+    const auto at = static_cast<std::ptrdiff_t>(offset);
+    if (at >= start && at <= start + length) return i;
+    if (undone) shift += length - static_cast<std::ptrdiff_t>(h.after_to - h.after_from);
+  }
+  return std::nullopt;
+}
+
 void CodeReview::keep(std::size_t hunk) {
   if (!session_ || hunk >= session_->decisions.size()) return;
   session_->decisions[hunk] = Decision::kept;

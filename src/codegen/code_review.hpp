@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ class CodeReview {
   std::size_t current() const;
   void move(int by);
   void set_current(std::size_t hunk);
+
+  // The hunk whose bytes in decided_text() hold `offset` (its ends
+  // included, so a caret just after a changed line counts), if any.
+  std::optional<std::size_t> hunk_at(std::size_t offset) const;
 
   // What the file holds after the decisions taken so far.
   std::string decided_text() const;

@@ -10,6 +10,7 @@
 #include "codegen/codegen_actions.hpp"
 #include "codegen/ui/history_view.hpp"
 #include "codegen/ui/review_view.hpp"
+#include "editor/tab_editor.hpp"
 
 namespace oak::ui {
 
@@ -28,6 +29,14 @@ void register_bottom_views(MyApp& app) {
       .tabs = app.documents.open_tabs,
       .history_root = [&app] { return app.history_root(); },
       .dark = [&app] { return app.dark_theme; },
+      .caret = [&app]() -> std::optional<std::size_t> {
+        const Tab* tab = app.documents.active();
+        if (!tab || !app.codegen.review.is_open() || !codegen::same_file(tab->path, app.codegen.review.file()))
+          return std::nullopt;
+        const editor::TabEditor* editor = app.documents.editors.find(*tab);
+        if (!editor) return std::nullopt;
+        return editor->model.caret();
+      },
   }));
   app.bottom_views.add(std::make_unique<HistoryView>(HistoryView::Model{
       .target = [&app] { return code_target(app.open_folders.get()); },

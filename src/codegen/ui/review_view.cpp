@@ -96,6 +96,8 @@ void ReviewView::draw(const GuiContextHandle&) {
 
   ImGui::BeginChild("review_hunks", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
   std::optional<std::size_t> undo_hunk;
+  const std::optional<std::size_t> caret = model_.caret ? model_.caret() : std::nullopt;
+  const std::optional<std::size_t> caret_hunk = caret ? review.hunk_at(*caret) : std::nullopt;
   for (std::size_t i = 0; i < hunks && review.is_open(); ++i) {
     const DiffHunk& hunk = diff.hunks[i];
     const Decision decision = review.decisions()[i];
@@ -105,7 +107,8 @@ void ReviewView::draw(const GuiContextHandle&) {
     const std::string head = std::string(current ? "▶ " : "   ") + "line " + std::to_string(first.after_line + 1) +
                              (decision == Decision::kept     ? "  ✔ kept"
                               : decision == Decision::undone ? "  ↩ undone"
-                                                             : "");
+                                                             : "") +
+                             (caret_hunk == i ? "  ← caret" : "");
     ImGui::AlignTextToFramePadding();
     if (current) ImGui::TextColored(v.diff_marker, "%s", head.c_str());
     else ImGui::TextUnformatted(head.c_str());

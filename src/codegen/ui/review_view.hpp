@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ void draw_diff_hunk(const LineDiff& diff, const DiffHunk& hunk, const Visuals& v
 
 // "🔍 Review": the last generated change to src/main.rs as hunks with
 // context, each with "✔ Keep" and "↩ Undo", and "Keep All" / "Undo All",
-// which close it. While the panel has the keyboard, Up/Down choose a hunk,
+// which close it. The hunk under the editor's caret says "← caret". While the panel has the keyboard, Up/Down choose a hunk,
 // Enter keeps it and Backspace undoes it. A new review brings it to the front.
 class ReviewView : public View {
  public:
@@ -30,6 +31,8 @@ class ReviewView : public View {
     // Where undone text is kept (empty: not kept).
     std::function<std::filesystem::path()> history_root;
     std::function<bool()> dark;
+    // The caret's byte offset in the active tab when it shows the file under review.
+    std::function<std::optional<std::size_t>()> caret;
   };
   explicit ReviewView(Model model) : model_(std::move(model)) {}
 

@@ -83,6 +83,20 @@ TEST_F(CodeReviewTest, ANewReviewStartsFromTheDecidedText) {
   EXPECT_EQ(review.diff().hunks.size(), 1u);
 }
 
+// Offsets in the file as decided: an undone hunk before shifts the rest.
+TEST_F(CodeReviewTest, FindsTheHunkHoldingAnOffsetOfTheDecidedText) {
+  write_file(file, text("Alpha", "b", "C"));
+  review.open(file, text("a", "b", "c"), text("Alpha", "b", "C"));
+  ASSERT_EQ(review.diff().hunks.size(), 2u);
+  ASSERT_TRUE(review.undo(0, history, tabs));  // "Alpha" back to "a": the rest moves 4 bytes up
+  const std::string now = read_file(file);
+  ASSERT_EQ(now, text("a", "b", "C"));
+  EXPECT_EQ(review.hunk_at(now.find("a\r\n")), 0u);
+  EXPECT_EQ(review.hunk_at(now.find("C\r\n")), 1u);
+  EXPECT_EQ(review.hunk_at(now.find("l8")), std::nullopt);
+  EXPECT_EQ(review.hunk_at(now.find("b\r\n")), std::nullopt);
+}
+
 TEST_F(CodeReviewTest, MovesStopAtTheEnds) {
   review.move(-1);
   EXPECT_EQ(review.current(), 0u);
