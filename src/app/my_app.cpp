@@ -40,7 +40,7 @@ MyApp::~MyApp() {
 }
 
 build::BuildCells MyApp::build_cells() const {
-  return {output, busy, static_cast<std::size_t>(settings.max_log_bytes)};
+  return {output, busy, static_cast<std::size_t>(settings.max_log_bytes), status};
 }
 
 build::OpenTarget MyApp::open_target() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <stop_token>
+#include <string>
 
 #include "build/build_result.hpp"
 #include "build/problems.hpp"
@@ -21,6 +22,10 @@ struct BuildOutcome {
   std::uint64_t run = 0;
   // What the build found; only when cargo ran to its end.
   std::shared_ptr<const BuildResult> result;
+
+  // Why the build cannot succeed until the machine or the project's setup
+  // is changed; none for a build the program's code decides.
+  const SetupError* setup_error() const { return result && result->setup_error ? &*result->setup_error : nullptr; }
 };
 
 using BuildJob = Job<BuildOutcome>;
@@ -43,14 +48,18 @@ struct BuildCells {
   SharedCell<bool> busy;
   // The log keeps at most this much of cargo's output.
   std::size_t max_log_bytes = 16 * 1024 * 1024;
+  // Told what to do when a build fails for its setup.
+  SharedCell<std::string> status;
 };
 
 // Builds or runs the project around `path` on a job of `jobs`: the log shows
 // cargo's output live and then the result; once the outcome reaches the GUI
 // thread through the runner's queue, the Problems view shows its
 // diagnostics. Stopping the job ends cargo's whole process group.
+// A setup problem (see classify_setup_error) ends the log with what to do;
+// `hal_path` is the setting a missing HAL is told by.
 void run_project(BuildState& state, JobRunner& jobs, const BuildCells& cells, const GuiContextHandle& ctx,
-                 const std::filesystem::path& path);
+                 const std::filesystem::path& path, const std::filesystem::path& hal_path = {});
 
 // Ends the running cargo process and everything it started; the log then
 // shows its output so far and "⏹ Stopped.".
@@ -66,6 +75,7 @@ struct CargoWork {
   GuiContextHandle ctx;
   // Builds as a run would, but never starts the program (`cargo build`).
   bool build_only = false;
+  std::filesystem::path hal_path;
 };
 
 // The worker's body: finds or creates the manifest, runs cargo with its

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "build/link_errors.hpp"
 #include "util/file_io.hpp"
 
 namespace oak::build {
@@ -20,7 +21,7 @@ std::filesystem::path BuildResult::resolve(const std::string& file) const {
 BuildResult read_build_result(std::string_view log, const std::filesystem::path& folder, std::uint64_t max_bytes) {
   BuildResult result;
   result.folder = folder;
-  result.report = parse_diagnostics(log);
+  result.report = with_link_problems(parse_diagnostics(log));
   for (const Diagnostic& d : result.report.diagnostics) {
     if (d.file.empty()) continue;
     const std::filesystem::path path = result.resolve(d.file);

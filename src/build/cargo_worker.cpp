@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <cerrno>
 
 #include "build/build_job.hpp"
 #include "build/cargo_texts.hpp"
 #include "build/live_log.hpp"
 #include "build/manifest_search.hpp"
+#include "build/setup_errors.hpp"
 #include "platform/process.hpp"
+#include "util/terminal_escapes.hpp"
 
 namespace oak::build {
 namespace {
@@ -50,9 +53,25 @@ Ending build_or_run(const CargoWork& work, std::stop_token stop) {
     return {};
   }
   std::string text = cargo_result_text(run);
-  std::shared_ptr<const BuildResult> result;
-  if (run) result = std::make_shared<const BuildResult>(read_build_result(text, *folder, kMaxBuiltFile));
-  return {std::move(text), std::move(result)};
+  std::optional<BuildResult> result;
+  if (run) {
+    // Only cargo's own stream: under `cargo run` the program's output is
+    // not the compiler's, however much it looks like it.
+    const std::string cargo_text = log_text_of(run->err);
+    result = read_build_result(cargo_text, *folder, kMaxBuiltFile);
+    if (!run->status.success()) result->setup_error = classify_setup_error(cargo_text, work.hal_path);
+  } else if (run.error().message == system_error_text(ENOENT)) {
+    result.emplace();
+    result->folder = *folder;
+    result->setup_error = cargo_missing_error();
+  }
+  if (result && result->setup_error) {
+    if (!text.empty() && !text.ends_with('\n')) text += '\n';
+    text += result->setup_error->text;
+  }
+  std::shared_ptr<const BuildResult> shared;
+  if (result) shared = std::make_shared<const BuildResult>(std::move(*result));
+  return {std::move(text), std::move(shared)};
 }
 
 }  // namespace

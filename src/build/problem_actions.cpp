@@ -82,10 +82,14 @@ void open_source_location(const OpenTarget& to, const SourceLocation& location) 
 
 bool can_fix_with_model(const Problems& problems, bool busy) {
   const BuildResult* result = problems.result();
-  return result && !result->report.diagnostics.empty() && !busy;
+  return result && !result->setup_error && !result->report.diagnostics.empty() && !busy;
 }
 
 void fix_with_model(const Problems& problems, const codegen::RequestWiring& wiring, const GuiContextHandle& ctx) {
+  if (const BuildResult* result = problems.result(); result && result->setup_error) {
+    wiring.status.set(result->setup_error->text);
+    return;
+  }
   if (!can_fix_with_model(problems, wiring.busy.get())) return;
   std::optional<std::string> program;
   // The default protocol sends nothing but the prompt, so the program goes

@@ -37,9 +37,11 @@ void open_source_location(const OpenTarget& target, const SourceLocation& locati
 
 // "🩹 Fix with Model": sends the last build's errors (and the program, for
 // a protocol that does not send it by itself) through the prompt's request
-// path, so the fix lands as a normal, undoable generation.
+// path, so the fix lands as a normal, undoable generation. A build that
+// failed for its setup is refused: the status says what to do instead.
 void fix_with_model(const Problems& problems, const codegen::RequestWiring& wiring, const GuiContextHandle& ctx);
-// Whether there is something to fix and nothing else is being generated.
+// Whether there is something the model can fix and nothing else is being
+// generated.
 bool can_fix_with_model(const Problems& problems, bool busy);
 
 }  // namespace oak::build

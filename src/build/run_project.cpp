@@ -4,19 +4,21 @@
 namespace oak::build {
 
 void run_project(BuildState& state, JobRunner& jobs, const BuildCells& cells, const GuiContextHandle& ctx,
-                 const std::filesystem::path& path) {
+                 const std::filesystem::path& path, const std::filesystem::path& hal_path) {
   const std::uint64_t run = ++state.runs;
   cells.output.set(std::string(kRunningCargoText));
   state.problems.clear();
-  CargoWork work{path, cells, ctx};
+  CargoWork work{.path = path, .cells = cells, .ctx = ctx, .hal_path = hal_path};
   auto work_fn = [work, run](std::stop_token stop) {
     BuildOutcome outcome = run_cargo_worker(work, std::move(stop));
     outcome.run = run;
     return outcome;
   };
   // The queue is drained by the window that owns `state`, only while it exists.
-  auto then = [&state](const BuildOutcome& outcome) {
-    if (outcome.run == state.runs) state.problems.take(outcome.result);
+  auto then = [&state, status = cells.status](const BuildOutcome& outcome) {
+    if (outcome.run != state.runs) return;
+    state.problems.take(outcome.result);
+    if (const SetupError* setup = outcome.setup_error()) status.set(setup->text);
   };
   auto no_thread = [output = cells.output, run] {
     output.set("❌ Cargo run failed: no thread could be started for it");

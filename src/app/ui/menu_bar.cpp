@@ -98,7 +98,7 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
     ImGui::CloseCurrentPopup();
   }
   if (item("🔧 Build & Run Project") && !app.busy.get()) {
-    build::run_project(app.build, app.jobs, app.build_cells(), ctx, app.current_folder);
+    build::run_project(app.build, app.jobs, app.build_cells(), ctx, app.current_folder, app.settings.hal_path);
     ImGui::CloseCurrentPopup();
   }
   // Escape stops a generation (see the prompt bar), not a cargo run.

@@ -30,7 +30,7 @@ Attention ProblemsView::attention() {
   if (judged_ != model_.problems.generation()) {
     judged_ = model_.problems.generation();
     const build::BuildResult* result = model_.problems.result();
-    if (result && result->report.errors > 0) {
+    if (result && (result->report.errors > 0 || result->setup_error)) {
       unseen_ = true;
       return Attention::raise;
     }
@@ -49,6 +49,8 @@ void ProblemsView::draw(const GuiContextHandle& ctx) {
   ImGui::BeginDisabled(!model_.can_fix());
   if (ImGui::Button("🩹 Fix with Model")) model_.fix(ctx);
   ImGui::EndDisabled();
+  // Said beside the disabled button: what the model cannot fix, and what to do.
+  if (result->setup_error) label(result->setup_error->text.c_str());
 
   ImGui::BeginChild("problems_list", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
   // Only the rows in view are laid out: a broken build can report hundreds.

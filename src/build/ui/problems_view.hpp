@@ -16,8 +16,10 @@ std::string problems_summary(const build::DiagnosticReport& report);
 
 // "⚠ Problems", once a build has finished: the summary, "🩹 Fix with Model",
 // and one row per diagnostic (severity, message, file:line:col); a click on
-// a row opens its place in the editor. A build with errors brings it to the
-// front; one with warnings only marks its tab until it is looked at.
+// a row opens its place in the editor. A build that failed for its setup
+// says what to do under the button, which stays disabled. A build with
+// errors (or a setup problem) brings it to the front; one with warnings only
+// marks its tab until it is looked at.
 class ProblemsView : public View {
  public:
   // What the view reads, and where its clicks go.

@@ -118,8 +118,15 @@ TEST_F(CargoRunnerTest, EmbeddedHalAnywhereInTheManifestBuildsForRelease) {
 
 TEST_F(CargoRunnerTest, MissingCargoIsReportedWithTheSystemsReason) {
   testing::write_file(work_ / "Cargo.toml", "[package]\n");
-  EXPECT_EQ(run(work_.path()), std::string("❌ Cargo run failed: ") + std::strerror(ENOENT));
+  EXPECT_EQ(run(work_.path()), std::string("❌ Cargo run failed: ") + std::strerror(ENOENT) +
+                                  "\n⚠️ cargo is not installed. Install Rust with rustup: https://rustup.rs");
   EXPECT_FALSE(app_.busy.get());
+  ASSERT_TRUE(app_.build.job);
+  const std::optional<build::BuildOutcome> outcome = app_.build.job->outcome();
+  ASSERT_TRUE(outcome);
+  const build::SetupError* setup = outcome->setup_error();
+  ASSERT_NE(setup, nullptr);
+  EXPECT_EQ(setup->problem, build::SetupProblem::tool_missing);
 }
 
 TEST_F(CargoRunnerTest, AFailedBuildIsNotReportedAsSuccess) {
