@@ -87,8 +87,9 @@ std::vector<Diagnostic> link_rows(const Diagnostic& failure) {
       last_symbol = add("undefined symbol: " + *symbol);
       if (line.find("undefined reference") != std::string_view::npos) last_symbol->notes.emplace_back(line);
     } else if (last_symbol && line.starts_with(">>> ")) {
-      // rust-lld's "referenced by" lines under its symbol.
-      last_symbol->notes.emplace_back(line);
+      // rust-lld's places under its symbol; the object files between them
+      // are build-hashed names that tell the model nothing.
+      if (line.starts_with(">>> referenced by ")) last_symbol->notes.emplace_back(line);
     } else {
       last_symbol = nullptr;
     }
