@@ -56,8 +56,9 @@ struct BuildCells {
 // cargo's output live and then the result; once the outcome reaches the GUI
 // thread through the runner's queue, the Problems view shows its
 // diagnostics. Stopping the job ends cargo's whole process group.
-// A setup problem (see classify_setup_error) ends the log with what to do;
-// `hal_path` is the setting a missing HAL is told by.
+// A setup problem (see classify_setup_error) ends the log with what to do,
+// and the status says it too; `hal_path` is the setting a missing HAL is
+// told by.
 void run_project(BuildState& state, JobRunner& jobs, const BuildCells& cells, const GuiContextHandle& ctx,
                  const std::filesystem::path& path, const std::filesystem::path& hal_path = {});
 

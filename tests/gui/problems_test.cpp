@@ -3,6 +3,7 @@
 // "🩹 Fix with Model" through the prompt's request path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <functional>
@@ -10,8 +11,12 @@
 #include <string>
 #include <thread>
 
+#include <imgui_internal.h>
+
 #include "app/my_app.hpp"
 #include "build/build_job.hpp"
+#include "build/problem_actions.hpp"
+#include "build/setup_errors.hpp"
 #include "editor/tab_editor.hpp"
 #include "support/gui/editor_driver.hpp"
 #include "support/gui/harness.hpp"
@@ -240,6 +245,52 @@ TEST_F(Problems, FixWithModelSendsTheErrorsAndTheProgram) {
         << way.from << ": the default protocol carries no program of its own";
     EXPECT_TRUE(app->prompt.empty()) << way.from << ": the prompt field is left alone";
   }
+}
+
+TEST_F(Problems, FixWithModelRefusesABuildThatFailedForItsSetupAndSaysWhatToDo) {
+  const std::string log = testing::read_file(std::filesystem::path(OAKBENCH_SOURCE_DIR) /
+                                             "tests/fixtures/setup_errors/target_missing.stderr");
+  const std::string text = "⚠️ The board's target is not installed. Run: rustup target add riscv64imac-unknown-none-elf";
+  const struct {
+    const char* from;
+    std::function<void(GuiHarness&)> choose;
+  } ways[] = {
+      {"the Problems view", [](GuiHarness& gui) { gui.click("🩹 Fix with Model"); }},
+      {"the Run menu", [](GuiHarness& gui) { testing::MenuDriver(gui).choose("▶ Run", "🩹 Fix with Model"); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.from);
+    h.reset();
+    app.reset();
+    testing::ModelServer server({.protocol = "oakbench", .answer = "```rust\nfn main() {}\n```\n"});
+    Settings settings;
+    settings.model_server_url = server.url();
+    open_app(settings);
+    build::BuildResult result = build::read_build_result(log, project, 1 << 20);
+    result.setup_error = build::classify_setup_error(log, {});
+    ASSERT_TRUE(result.setup_error);
+    app->build.problems.take(std::make_shared<const build::BuildResult>(std::move(result)));
+    h->frames(2);
+    ASSERT_TRUE(h->exists(text)) << "said in the Problems view";
+    ASSERT_TRUE(h->exists("❌ [E0463] can't find crate for `core`")) << "rustc's row is still shown";
+
+    std::vector<bool> disabled;
+    h->on_item_drawn = [&](std::string_view label) {
+      if (label == "🩹 Fix with Model")
+        disabled.push_back((ImGui::GetCurrentContext()->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0);
+    };
+    way.choose(*h);
+    h->frames(2);
+    h->on_item_drawn = nullptr;
+    ASSERT_FALSE(disabled.empty());
+    EXPECT_EQ(std::count(disabled.begin(), disabled.end(), false), 0) << "drawn disabled";
+    EXPECT_FALSE(app->busy.get()) << "no request was started";
+    EXPECT_TRUE(server.prompts().empty());
+  }
+  // Asked all the same (as the coming loop may), it says why not.
+  build::fix_with_model(app->build.problems, app->request_wiring(), std::make_shared<GuiContext>());
+  EXPECT_EQ(app->status.get(), text);
+  EXPECT_FALSE(app->busy.get());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "app/my_app.hpp"
 #include "build/manifest_search.hpp"
+#include "build/problem_actions.hpp"
 #include "support/fake_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait.hpp"
@@ -278,6 +279,19 @@ TEST_F(CargoRunnerTest, TheProblemsViewTakesEachFinishedBuildOnceOnTheGuiThread)
   EXPECT_EQ(problems.result(), nullptr);
 }
 
+// Without a real cargo: what a program prints on standard output is never a
+// problem, however it reads, and the log keeps both streams as before.
+TEST_F(CargoRunnerTest, ProblemsAreReadFromCargosStreamOnly) {
+  use_cargo("printf 'warning: battery low\\nerror[E0308]: mismatched types\\n --> src/main.rs:9:1\\n"
+            "    Running self-test\\n'; printf '%s' " + testing::sh_quote(kTwoProblems) + " >&2; exit 101");
+  testing::write_file(work_ / "Cargo.toml", "[package]\n");
+  const std::string log = run(work_.path());
+  EXPECT_EQ(log, std::string("❌ Output (exit status 101):\nwarning: battery low\nerror[E0308]: mismatched types\n"
+                             " --> src/main.rs:9:1\n    Running self-test\n\n") + kTwoProblems);
+  app_.gui_queue.run();
+  EXPECT_EQ(codes_and_lines(app_.build.problems.result()), (std::vector<std::string>{"@2", "E0425@3"}));
+}
+
 TEST_F(CargoRunnerTest, ARunOvertakenByALaterOneLeavesThatOnesProblems) {
   const auto first = work_ / "first";
   const auto go = work_ / "go";
@@ -373,6 +387,82 @@ TEST(CargoRunnerRealTest, BuildsAndRunsAHostProject) {
   const std::string log = app.output.get();
   EXPECT_EQ(log.rfind("✅ Output:\nhello from cargo, 0 bytes of input\n\n", 0), 0u) << log;
   EXPECT_NE(log.find("Compiling hello"), std::string::npos) << log;
+}
+
+// A host crate of its own under `cargo run`: the program's output, however
+// much it looks like cargo's, makes no Problems, and cargo's own still do.
+TEST(CargoRunnerRealTest, ProblemsComeFromCargoNotFromTheProgramsOutput) {
+  if (!testing::find_on_path("cargo")) GTEST_SKIP() << "cargo is not on PATH; the real build is not tried";
+  const std::string unused = "    let unused = 1;\n";
+  const struct {
+    const char* name;
+    std::string body;          // of main
+    std::string stdout_text;   // what it prints
+    int warnings;              // unused variables: cargo's real warnings
+  } cases[] = {
+      {"messages that start like cargo's",
+       unused + "    println!(\"warning: battery low\");\n    println!(\"error: sensor 3 timed out\");\n"
+                "    eprintln!(\"error: sensor 4 timed out\");\n",
+       "warning: battery low\nerror: sensor 3 timed out\n", 1},
+      {"a report shaped like rustc's",
+       unused + "    println!(\"error[E0308]: mismatched types\\n --> src/main.rs:2:5\\n  |\\n2 |     let unused = 1;\\n  |     ^^^ expected `u8`\\n\");\n",
+       "error[E0308]: mismatched types\n --> src/main.rs:2:5\n  |\n2 |     let unused = 1;\n  |     ^^^ expected `u8`\n\n", 1},
+      {"a line like cargo's Running before cargo's own output",
+       unused + "    let also_unused = 2;\n    println!(\"    Running self-test\");\n",
+       "    Running self-test\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir work;
+    testing::write_file(work / "probe" / "Cargo.toml",
+                        "[package]\nname = \"probe\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n[dependencies]\n");
+    testing::write_file(work / "probe" / "src" / "main.rs", "fn main() {\n" + c.body + "}\n");
+    MyApp app;
+    build::run_project(app.build, app.jobs, app.build_cells(), std::make_shared<GuiContext>(), work / "probe");
+    ASSERT_TRUE(testing::wait_until_idle(app.busy, std::chrono::minutes(5)));
+    app.gui_queue.run();
+    ASSERT_NE(app.build.problems.result(), nullptr);
+    const std::string log = app.output.get();
+    // The log is as it was: the program's output, then cargo's.
+    EXPECT_EQ(log.rfind("✅ Output:\n" + c.stdout_text + "\n", 0), 0u) << log;
+    EXPECT_NE(log.find("Compiling probe", c.stdout_text.size()), std::string::npos) << log;
+    const build::DiagnosticReport& report = app.build.problems.result()->report;
+    EXPECT_EQ(report.errors, 0) << log;
+    EXPECT_EQ(report.warnings, c.warnings) << log;
+    for (const build::Diagnostic& d : report.diagnostics) {
+      EXPECT_TRUE(d.message.starts_with("unused variable")) << d.message;
+      EXPECT_EQ(d.file, "src/main.rs");
+    }
+    EXPECT_FALSE(app.build.problems.result()->setup_error);
+  }
+}
+
+// A board project on a machine without the board's target: the log and the
+// status end with what to do, the outcome says so, and the model is not asked.
+TEST(CargoRunnerRealTest, ABoardBuildWithoutItsTargetSaysWhatToDo) {
+  if (!testing::find_on_path("cargo")) GTEST_SKIP() << "cargo is not on PATH; the real build is not tried";
+  TempDir work;
+  testing::write_file(work / "board" / "Cargo.toml",
+                      "[package]\nname = \"board\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n[dependencies]\n");
+  testing::write_file(work / "board" / ".cargo" / "config.toml", "[build]\ntarget = \"riscv64imac-unknown-none-elf\"\n");
+  testing::write_file(work / "board" / "src" / "main.rs",
+                      "#![no_std]\n#![no_main]\n#[panic_handler]\nfn panic(_: &core::panic::PanicInfo) -> ! { loop {} }\n");
+  MyApp app;
+  build::run_project(app.build, app.jobs, app.build_cells(), std::make_shared<GuiContext>(), work / "board");
+  ASSERT_TRUE(testing::wait_until_idle(app.busy, std::chrono::minutes(5)));
+  const std::string log = app.output.get();
+  if (log.find("E0463") == std::string::npos) GTEST_SKIP() << "the board's target is installed here: " << log;
+  const std::string text = "⚠️ The board's target is not installed. Run: rustup target add riscv64imac-unknown-none-elf";
+  EXPECT_TRUE(log.ends_with("previous error\n" + text)) << log;
+  const std::optional<build::BuildOutcome> outcome = app.build.job->outcome();
+  ASSERT_TRUE(outcome && outcome->setup_error());
+  EXPECT_EQ(outcome->setup_error()->problem, build::SetupProblem::target_missing);
+
+  app.gui_queue.run();
+  ASSERT_NE(app.build.problems.result(), nullptr);
+  EXPECT_EQ(app.status.get(), text);
+  EXPECT_EQ(app.build.problems.result()->report.errors, 1) << "rustc's E0463 is still shown";
+  EXPECT_FALSE(build::can_fix_with_model(app.build.problems, false));
 }
 
 }  // namespace
