@@ -1,11 +1,14 @@
 // The build-log reader: any log parses, the counts agree with the
-// diagnostics, and places are sane.
+// diagnostics, and places are sane; so do a failed link's rows, and a setup
+// problem, when one is found, says what to do.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "build/diagnostics.hpp"
+#include "build/link_errors.hpp"
+#include "build/setup_errors.hpp"
 #include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -30,5 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (log.find('\r') == std::string_view::npos)
     FUZZ_REQUIRE(oak::build::parse_diagnostics(crlf).diagnostics == report.diagnostics);
+
+  const oak::build::DiagnosticReport linked = oak::build::with_link_problems(report);
+  int linked_errors = 0;
+  for (const auto& d : linked.diagnostics) {
+    linked_errors += d.severity == oak::build::Severity::error ? 1 : 0;
+    if (d.file.empty()) FUZZ_REQUIRE(d.line == 0 && d.column == 0);
+  }
+  FUZZ_REQUIRE(linked_errors == linked.errors && linked.warnings == report.warnings);
+
+  if (const auto setup = oak::build::classify_setup_error(log, "/home/user/riscv_hal"))
+    FUZZ_REQUIRE(setup->text.starts_with("⚠️ ") && setup->text.find('\n') == std::string::npos);
   return 0;
 }

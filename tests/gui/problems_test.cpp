@@ -18,6 +18,7 @@
 #include "build/problem_actions.hpp"
 #include "build/setup_errors.hpp"
 #include "editor/tab_editor.hpp"
+#include "support/fake_program.hpp"
 #include "support/gui/editor_driver.hpp"
 #include "support/gui/harness.hpp"
 #include "support/gui/menu_driver.hpp"
@@ -291,6 +292,19 @@ TEST_F(Problems, FixWithModelRefusesABuildThatFailedForItsSetupAndSaysWhatToDo) 
   build::fix_with_model(app->build.problems, app->request_wiring(), std::make_shared<GuiContext>());
   EXPECT_EQ(app->status.get(), text);
   EXPECT_FALSE(app->busy.get());
+}
+
+TEST_F(Problems, ABuildWithoutCargoSaysHowToGetItAndNotThatAllIsWell) {
+  open_app();
+  write_file(project / "Cargo.toml", "[package]\nname = \"demo\"\n");
+  testing::TempDir bin;
+  const testing::ScopedPath path({bin.path()});
+  build::run_project(app->build, app->jobs, app->build_cells(), h->gui(), project, app->settings.hal_path);
+  const std::string text = "⚠️ cargo is not installed. Install Rust with rustup: https://rustup.rs";
+  ASSERT_TRUE(h->frames_until([&] { return h->exists(text); }));
+  EXPECT_FALSE(h->exists("✅ No problems"));
+  EXPECT_EQ(app->status.get(), text);
+  EXPECT_TRUE(app->output.get().ends_with(text)) << app->output.get();
 }
 
 }  // namespace

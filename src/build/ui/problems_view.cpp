@@ -44,8 +44,12 @@ void ProblemsView::draw(const GuiContextHandle& ctx) {
   if (!result) return;
   unseen_ = false;
   ImGui::AlignTextToFramePadding();
-  label(problems_summary(result->report).c_str());
-  ImGui::SameLine();
+  // A build that never got to compile has no diagnostics, yet no "✅" either.
+  const bool nothing_read = result->report.diagnostics.empty();
+  if (!(result->setup_error && nothing_read)) {
+    label(problems_summary(result->report).c_str());
+    ImGui::SameLine();
+  }
   ImGui::BeginDisabled(!model_.can_fix());
   if (ImGui::Button("🩹 Fix with Model")) model_.fix(ctx);
   ImGui::EndDisabled();
