@@ -94,12 +94,20 @@ LoopOutcome loop(const LoopTask& task, std::stop_token stop) {
     task.request.status.set("🔧 Building round " + std::to_string(round) + "...");
     log.begin_step(std::string(build::kRunningCargoText));
     const build::BuildOutcome built =
-        build::run_cargo_worker({generation.landed->file, task.build, request.ctx, /*build_only=*/true}, stop);
+        build::run_cargo_worker({.path = generation.landed->file,
+                                 .cells = task.build,
+                                 .ctx = request.ctx,
+                                 .build_only = true,
+                                 .hal_path = task.hal_path},
+                                stop);
     built_at = std::chrono::steady_clock::now();
     log.take_step();
     if (stop.stop_requested()) return finish(task, log, {Kind::stopped, "⏹ Stopped.", round, last_build, longest_gap});
     if (!built.result) return finish(task, log, {Kind::failed, "❌ The build did not run to its end", round, last_build});
     last_build = built.result;
+    // No answer of the model can install a target or bring a HAL.
+    if (const build::SetupError* setup = built.setup_error())
+      return finish(task, log, {Kind::failed, setup->text, round, last_build, longest_gap});
 
     const ErrorSet errors = error_set(built.result->report);
     const RoundVerdict verdict = judge_round(round, task.max_fix_rounds, errors, previous);

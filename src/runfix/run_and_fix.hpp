@@ -54,7 +54,8 @@ struct LoopTask {
 // Generates, saves as "💾 Save File" would (formatted, with the board's
 // project files), builds without running, and while the build has errors
 // sends them back, up to 1 + max_fix_rounds rounds; see judge_round for
-// where it ends. Leaves the status and the log saying how it ended.
+// where it ends. A build that fails for its setup ends it at once with what
+// to do. Leaves the status and the log saying how it ended.
 LoopOutcome run_and_fix(const LoopTask& task, std::stop_token stop) noexcept;
 
 // The window's Run & Fix state: the latest loop. GUI thread only.

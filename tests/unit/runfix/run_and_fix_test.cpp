@@ -8,6 +8,7 @@
 
 #include "app/menu_actions.hpp"
 #include "app/my_app.hpp"
+#include "support/fake_program.hpp"
 #include "support/model_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait.hpp"
@@ -74,6 +75,25 @@ TEST_F(RunAndFix, StopDuringTheGenerationEndsTheLoopAsAGenerationStops) {
   finish();
   EXPECT_EQ(app->status.get(), "⏹ Generation stopped.");
   EXPECT_EQ(read_file(main_rs), "fn main() {}\n");
+}
+
+TEST_F(RunAndFix, ABuildThatFailsForItsSetupEndsTheLoopWithWhatToDoAndAsksNoFix) {
+  if (!testing::find_on_path("cargo")) GTEST_SKIP() << "cargo is not on PATH; the real build is not tried";
+  write_file(main_rs, "fn main() {}\n");
+  // The user's manifest, which the loop leaves alone: its HAL is the setting's, which is not there.
+  write_file(project / "Cargo.toml", "[package]\nname = \"demo\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n"
+                                     "[dependencies]\nriscv-hal = { path = \"" + (dir / "hal").string() + "\" }\n");
+  ModelServer server({.protocol = "openai", .answer = "```rust\nfn main() { let x = 1; }\n```"});
+  start(server, "count to three");
+  finish();
+  const std::string text = "⚠️ The board's HAL is not at " + (dir / "hal").string() + " (setting hal_path)";
+  EXPECT_EQ(app->status.get(), text);
+  EXPECT_TRUE(app->output.get().ends_with(text + "\n" + text + "\n")) << "the build's log, then the loop's end: "
+                                                                      << app->output.get();
+  EXPECT_EQ(server.prompts().size(), 1u) << "no fix was asked for";
+  ASSERT_NE(app->build.problems.result(), nullptr);
+  EXPECT_TRUE(app->build.problems.result()->setup_error);
+  EXPECT_FALSE(app->run_fix.running());
 }
 
 TEST_F(RunAndFix, APromptAboutGpioOpensTheGpioWindowAndSendsNothing) {
