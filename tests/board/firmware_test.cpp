@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "build/build_result.hpp"
+#include "build/setup_errors.hpp"
 #include "platform/process.hpp"
 #include "support/board_toolchain.hpp"
 #include "support/temp_dir.hpp"
 #include "tooling/project_files.hpp"
 #include "util/log_cell.hpp"
+#include "util/terminal_escapes.hpp"
 
 namespace oak {
 namespace {
@@ -187,6 +190,38 @@ fn start() -> ! {
   EXPECT_FALSE(built.status.success());
   EXPECT_NE(built.err.find("RAM"), std::string::npos) << built.err;
   EXPECT_FALSE(fs::exists(elf(root, "oversized")));
+}
+
+// What the board's linker says of a program too large for its RAM reaches
+// the Problems view as one row without a place, for the model to fix.
+TEST_F(FirmwareTest, AProgramTooLargeForTheBoardsRamIsOneProblemWithoutAPlace) {
+  const auto root = write_project("toolarge", R"(#![no_std]
+#![no_main]
+
+static mut BUFFER: [u8; 192 * 1024] = [0; 192 * 1024];
+
+board_rt::entry!(start);
+
+fn start() -> ! {
+    unsafe { core::ptr::write_volatile(core::ptr::addr_of_mut!(BUFFER) as *mut u8, 1) };
+    board_rt::exit(0)
+}
+)");
+  const auto built = build(root);
+  ASSERT_FALSE(built.status.success());
+  const build::BuildResult result = build::read_build_result(log_text_of(built.err), root, 1 << 20);
+  ASSERT_EQ(result.report.diagnostics.size(), 1u) << built.err;
+  const build::Diagnostic& row = result.report.diagnostics[0];
+  EXPECT_TRUE(row.message.starts_with("RAM overflowed by ") && row.message.ends_with(" bytes")) << row.message;
+  // The amount as the linker gave it, with thousands separated.
+  const std::size_t by = built.err.find("overflowed by ");
+  ASSERT_NE(by, std::string::npos) << built.err;
+  const std::string digits = built.err.substr(by + 14, built.err.find(' ', by + 14) - by - 14);
+  std::string separated = digits;
+  for (int at = static_cast<int>(separated.size()) - 3; at > 0; at -= 3) separated.insert(static_cast<std::size_t>(at), ",");
+  EXPECT_EQ(row.message, "RAM overflowed by " + separated + " bytes") << built.err;
+  EXPECT_TRUE(row.file.empty());
+  EXPECT_FALSE(build::classify_setup_error(built.err, {})) << "a link error is the program's";
 }
 
 TEST(BoardToolchainTest, AFolderWithoutTheToolchainIsNamedInTheReason) {
