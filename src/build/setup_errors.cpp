@@ -72,12 +72,17 @@ SetupError tool_error(std::string_view tool) {
   if (tool == "rustfmt" || tool == "cargo-fmt")
     return {SetupProblem::tool_missing, "⚠️ rustfmt is not installed. Run: rustup component add rustfmt"};
   if (tool == "cargo") return cargo_missing_error();
-  return {SetupProblem::tool_missing, "⚠️ rustc is not installed. Run: rustup toolchain install stable"};
+  if (tool == "rustc") return {SetupProblem::tool_missing, "⚠️ rustc is not installed. Run: rustup toolchain install stable"};
+  // rustup's components are named for the tool, not for cargo's subcommand.
+  const std::string_view component = tool.find("clippy") != std::string_view::npos ? "clippy"
+                                     : tool.starts_with("cargo-")                   ? tool.substr(6)
+                                                                                    : tool;
+  return {SetupProblem::tool_missing,
+          "⚠️ " + tick(tool) + " is not installed. Run: rustup component add " + std::string(component)};
 }
 
 std::optional<SetupError> tool_missing(const std::vector<std::string_view>& lines) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
+  for (const std::string_view line : lines) {
     // rustup's proxy: "error: 'rustc' is not installed for the toolchain '…'"
     if (const auto at = line.find("error: '"); at != std::string_view::npos &&
                                               line.find("' is not installed for ") != std::string_view::npos) {
@@ -89,7 +94,7 @@ std::optional<SetupError> tool_missing(const std::vector<std::string_view>& line
       if (!command) continue;
       const std::string_view program = command->substr(0, command->find(' '));
       const std::string name = std::filesystem::path(program).filename().string();
-      if (name.starts_with("rustc") || name.starts_with("clippy-driver")) return tool_error("rustc");
+      if (name.starts_with("rustc")) return tool_error("rustc");
     }
   }
   return std::nullopt;

@@ -71,6 +71,8 @@ TEST(SetupErrors, RealCargoFailuresSayWhatToDo) {
        "⚠️ rustfmt is not installed. Run: rustup component add rustfmt"},
       {"cargo_fmt_missing", {}, SetupProblem::tool_missing,
        "⚠️ rustfmt is not installed. Run: rustup component add rustfmt"},
+      {"clippy_missing", {}, SetupProblem::tool_missing,
+       "⚠️ `cargo-clippy` is not installed. Run: rustup component add clippy"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
