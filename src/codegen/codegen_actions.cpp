@@ -1,6 +1,7 @@
 #include "codegen/codegen_actions.hpp"
 
 #include <exception>
+#include <functional>
 
 #include "codegen/code_file.hpp"
 #include "codegen/http_session.hpp"
@@ -35,49 +36,50 @@ void take_landed_code(std::vector<Tab>& open_tabs, const LandedCode& code) {
   }
 }
 
-void restore_previous_code(const Settings& settings, const std::vector<std::filesystem::path>& folders,
-                           std::vector<Tab>& open_tabs, const SharedCell<std::string>& status) {
+namespace {
+
+// Both restores: refused like generated code (no history, a link out of the
+// project), and handed to the file's tabs as one edit.
+using Restore = std::function<Result<workspace::RestoreOutcome>(workspace::FileHistory&, const std::filesystem::path&)>;
+void restore_with(const Settings& settings, const std::vector<std::filesystem::path>& folders,
+                  std::vector<Tab>& open_tabs, const SharedCell<std::string>& status, const Restore& restore,
+                  const std::string& what) {
   const std::filesystem::path target = code_target(folders);
   if (history_root(settings).empty()) {
     status.set("❌ No earlier versions are kept (no state folder)");
     return;
   }
-  // Written like generated code, so refused like it: a link out of the project.
   if (const auto outside = resolves_outside(target, target.parent_path().parent_path())) {
     status.set("❌ " + path_display(target) + " links outside the project (to " + path_display(*outside) +
                "); nothing was restored");
     return;
   }
   workspace::FileHistory history(history_root(settings));
-  const auto restored = history.restore_previous(target, settings.max_open_bytes);
+  const auto restored = restore(history, target);
   if (!restored) {
     status.set("❌ Could not restore " + path_display(target) + ": " + restored.error().message);
     return;
   }
   take_landed_code(open_tabs, {target, restored->restored});
-  status.set("↩ Restored the previous version of " + path_display(target));
+  status.set("↩ Restored " + what + " of " + path_display(target));
+}
+
+}  // namespace
+
+void restore_previous_code(const Settings& settings, const std::vector<std::filesystem::path>& folders,
+                           std::vector<Tab>& open_tabs, const SharedCell<std::string>& status) {
+  const auto previous = [&](workspace::FileHistory& history, const std::filesystem::path& target) {
+    return history.restore_previous(target, settings.max_open_bytes);
+  };
+  restore_with(settings, folders, open_tabs, status, previous, "the previous version");
 }
 
 void restore_code_version(const Settings& settings, const std::vector<std::filesystem::path>& folders,
                           std::vector<Tab>& open_tabs, const SharedCell<std::string>& status, std::uint64_t number) {
-  const std::filesystem::path target = code_target(folders);
-  if (history_root(settings).empty()) {
-    status.set("❌ No earlier versions are kept (no state folder)");
-    return;
-  }
-  if (const auto outside = resolves_outside(target, target.parent_path().parent_path())) {
-    status.set("❌ " + path_display(target) + " links outside the project (to " + path_display(*outside) +
-               "); nothing was restored");
-    return;
-  }
-  workspace::FileHistory history(history_root(settings));
-  const auto restored = history.restore(target, number, settings.max_open_bytes);
-  if (!restored) {
-    status.set("❌ Could not restore " + path_display(target) + ": " + restored.error().message);
-    return;
-  }
-  take_landed_code(open_tabs, {target, restored->restored});
-  status.set("↩ Restored version " + std::to_string(number) + " of " + path_display(target));
+  const auto numbered = [&](workspace::FileHistory& history, const std::filesystem::path& target) {
+    return history.restore(target, number, settings.max_open_bytes);
+  };
+  restore_with(settings, folders, open_tabs, status, numbered, "version " + std::to_string(number));
 }
 
 void new_conversation(CodegenState& state, const std::vector<std::filesystem::path>& folders,
