@@ -103,7 +103,7 @@ Status CodeReview::undo_hunks(const std::vector<std::size_t>& hunks, const std::
   auto current = read_regular_file(s.file, workspace::FileHistory::kMaxFileBytes);
   if (!current) return Error{name + " could not be read: " + current.error().message};
   // Another hand changed the file: undoing by the old diff would mangle it.
-  if (current->more || current->bytes != expected) return Error{name + " changed since the review began"};
+  if (current->more || current->bytes != expected) return Error{name + " changed since the review began; Keep All closes this review"};
 
   std::vector<Decision> next = s.decisions;
   for (std::size_t i : hunks) next[i] = Decision::undone;

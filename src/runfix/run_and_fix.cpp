@@ -103,7 +103,7 @@ LoopOutcome loop(const LoopTask& task, std::stop_token stop) {
     built_at = std::chrono::steady_clock::now();
     log.take_step();
     if (stop.stop_requested()) return finish(task, log, {Kind::stopped, "⏹ Stopped.", round, last_build, longest_gap});
-    if (!built.result) return finish(task, log, {Kind::failed, "❌ The build did not run to its end", round, last_build});
+    if (!built.result) return finish(task, log, {Kind::failed, "❌ The build did not run to its end; the output panel says why", round, last_build});
     last_build = built.result;
     // No answer of the model can install a target or bring a HAL.
     if (const build::SetupError* setup = built.setup_error())

@@ -143,7 +143,7 @@ TEST_F(Review, AFileChangedSinceIsNotUndoneInto) {
   click_nth("↩ Undo", 0);
   h->frames(2);
   EXPECT_EQ(read_file(main_rs), "fn main() {}\n");
-  EXPECT_TRUE(h->exists("❌ main.rs changed since the review began"));
+  EXPECT_TRUE(h->exists("❌ main.rs changed since the review began; Keep All closes this review"));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(CodeReviewTest, RefusesWhenTheFileOrItsTabHoldsSomethingElse) {
   write_file(file, "changed");
   const Status refused = review.undo(0, history, tabs);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message, "main.rs changed since the review began");
+  EXPECT_EQ(refused.error().message, "main.rs changed since the review began; Keep All closes this review");
   EXPECT_EQ(read_file(file), "changed");
   EXPECT_EQ(review.decisions()[0], CodeReview::Decision::pending);
 }
