@@ -26,6 +26,29 @@ char closer_for(char opener) {
   }
 }
 
+// The characters that bring their partner along when typed.
+char typed_partner(char opener) { return opener == '"' ? '"' : closer_for(opener); }
+
+bool is_word_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A partner is added only where it cannot be meant to close something that
+// follows: before a blank, a line end, a closing bracket or a separator. A
+// quote is not doubled after a word (a suffix, a raw string's `r`) or a
+// backslash.
+bool pairs_here(std::string_view s, std::size_t at, char opener) {
+  if (at < s.size()) {
+    const char next = s[at];
+    const bool free = next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == ')' ||
+                      next == ']' || next == '}' || next == ';' || next == ',';
+    if (!free) return false;
+  }
+  if (opener == '"' && at > 0 && (is_word_byte(s[at - 1]) || s[at - 1] == '\\' || s[at - 1] == '"')) return false;
+  return true;
+}
+
 }  // namespace
 
 bool EditorModel::bind(std::string& text) {
@@ -70,6 +93,7 @@ void EditorModel::adopt_external_change() {
   const Selection before = sel_;
 
   const std::string removed(old.substr(prefix, removed_end - prefix));
+  pending_closers_.clear();
   note_changed_from(prefix);
   lines_.apply_edit(now, prefix, removed.size(), inserted_len);
   if (on_edit_) on_edit_(now, prefix, removed.size(), inserted_len);
@@ -106,6 +130,14 @@ std::optional<std::size_t> EditorModel::take_first_changed_line() {
 }
 
 void EditorModel::apply(std::size_t pos, std::size_t len, std::string_view inserted) {
+  // A pending partner after the change moves with it; one inside it is gone.
+  std::erase_if(pending_closers_, [&](std::size_t& at) {
+    if (at >= pos + len) {
+      at = at - len + inserted.size();
+      return false;
+    }
+    return at >= pos;
+  });
   note_changed_from(pos);
   text_->replace(pos, len, inserted);
   seen_.replace(pos, len, inserted);
@@ -195,6 +227,7 @@ std::size_t EditorModel::vertical_target(std::size_t lines_down, bool up) {
 
 void EditorModel::move(Move how, bool extend, std::size_t page_lines) {
   history_.seal();
+  pending_closers_.clear();
   const std::string_view s = *text_;
   const std::size_t c = sel_.caret;
   const bool collapse = !extend && !sel_.empty();
@@ -228,6 +261,7 @@ void EditorModel::move(Move how, bool extend, std::size_t page_lines) {
 
 void EditorModel::set_caret(std::size_t offset, bool extend) {
   history_.seal();
+  pending_closers_.clear();
   preferred_column_.reset();
   sel_.caret = snap_to_cluster(*text_, offset);
   if (!extend) sel_.anchor = sel_.caret;
@@ -235,6 +269,7 @@ void EditorModel::set_caret(std::size_t offset, bool extend) {
 
 void EditorModel::set_selection(std::size_t anchor, std::size_t caret) {
   history_.seal();
+  pending_closers_.clear();
   preferred_column_.reset();
   sel_ = {snap_to_cluster(*text_, anchor), snap_to_cluster(*text_, caret)};
 }
@@ -264,7 +299,50 @@ void EditorModel::select_all() { set_selection(0, text_->size()); }
 // --- Editing ----------------------------------------------------------------
 
 void EditorModel::type_text(std::string_view typed) {
-  if (!typed.empty()) replace_selection(typed, EditKind::typing);
+  // Characters that pair are taken one by one (several may arrive in one
+  // frame); an ASCII byte never lies inside a longer UTF-8 character.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const char c = typed[i];
+    if (!typed_partner(c) && c != ')' && c != ']' && c != '}') continue;
+    if (i > run) replace_selection(typed.substr(run, i - run), EditKind::typing);
+    if (!type_paired(c)) replace_selection(typed.substr(i, 1), EditKind::typing);
+    run = i + 1;
+  }
+  if (run < typed.size()) replace_selection(typed.substr(run), EditKind::typing);
+}
+
+bool EditorModel::closer_pending_at(std::size_t offset) const {
+  return std::find(pending_closers_.begin(), pending_closers_.end(), offset) != pending_closers_.end();
+}
+
+bool EditorModel::type_paired(char c) {
+  const std::string_view s = *text_;
+  const std::size_t at = sel_.caret;
+  if (sel_.empty() && at < s.size() && s[at] == c && closer_pending_at(at)) {
+    std::erase(pending_closers_, at);
+    history_.seal();
+    preferred_column_.reset();
+    sel_ = {at + 1, at + 1};
+    return true;
+  }
+  const char partner = typed_partner(c);
+  if (!partner) return false;
+  history_.seal();
+  if (!sel_.empty()) {
+    const std::size_t lo = sel_.lo();
+    const std::size_t hi = sel_.hi();
+    std::string wrapped(1, c);
+    wrapped.append(s.substr(lo, hi - lo));
+    wrapped += partner;
+    replace(lo, hi - lo, wrapped, {lo + 1, hi + 1}, EditKind::other);
+  } else {
+    if (!pairs_here(s, at, c)) return false;
+    replace(at, 0, std::string{c, partner}, {at + 1, at + 1}, EditKind::other);
+    pending_closers_.push_back(at + 1);
+  }
+  history_.seal();
+  return true;
 }
 
 void EditorModel::paste(std::string_view pasted) {
@@ -377,6 +455,12 @@ void EditorModel::backspace(bool word) {
   }
   const std::size_t c = sel_.caret;
   if (c == 0) return;
+  if (!word && c < text_->size() && closer_pending_at(c) && typed_partner((*text_)[c - 1]) == (*text_)[c]) {
+    history_.seal();
+    replace(c - 1, 2, {}, {c - 1, c - 1}, EditKind::other);
+    history_.seal();
+    return;
+  }
   std::size_t from;
   const std::size_t ls = lines_.line_start(lines_.line_of(c));
   const std::string_view head = std::string_view(*text_).substr(ls, c - ls);
@@ -424,6 +508,7 @@ void EditorModel::replace_range(std::size_t pos, std::size_t len, std::string_vi
 bool EditorModel::undo() {
   const std::optional<UndoStep> step = history_.take_undo();
   if (!step) return false;
+  pending_closers_.clear();
   apply(step->pos, step->inserted.size(), step->removed);
   sel_ = step->before;
   preferred_column_.reset();
@@ -433,6 +518,7 @@ bool EditorModel::undo() {
 bool EditorModel::redo() {
   const std::optional<UndoStep> step = history_.take_redo();
   if (!step) return false;
+  pending_closers_.clear();
   apply(step->pos, step->removed.size(), step->inserted);
   sel_ = step->after;
   preferred_column_.reset();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/line_index.hpp"
 #include "editor/undo_history.hpp"
@@ -46,6 +47,10 @@ class EditorModel {
   void select_all();
 
   // Editing. Each replaces the selection, if any.
+  // Typing `(`, `[`, `{` or `"` before a blank, a line end or a closing
+  // bracket adds its partner, one undo step for the pair; the partner is
+  // typed over when its character comes next, and Backspace right after
+  // the opener takes both. With a selection, the pair wraps it.
   void type_text(std::string_view typed);
   void paste(std::string_view pasted);
   // Line break keeping the current line's indentation (one level deeper
@@ -104,6 +109,8 @@ class EditorModel {
   std::size_t vertical_target(std::size_t lines_down, bool up);
   void reindent_lines(bool deeper);
   void note_changed_from(std::size_t pos);
+  bool type_paired(char c);
+  bool closer_pending_at(std::size_t offset) const;
 
   std::string empty_;
   std::string* text_ = &empty_;
@@ -116,6 +123,9 @@ class EditorModel {
   std::uint64_t version_ = 0;
   EditListener on_edit_;
   bool tab_indent_ = false;
+  // Partners the model added itself and the caret has not left since, by
+  // offset; only these are typed over or deleted with their opener.
+  std::vector<std::size_t> pending_closers_;
 };
 
 // Whether `path` with `text` is indented with tabs: Makefiles and .mk files

@@ -76,7 +76,7 @@ bool apply_keyboard(EditorModel& model, std::size_t page_lines) {
     model.delete_forward(by_word);
   } else if (pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter)) {
     model.newline();
-  } else if (pressed(ImGuiKey_Tab)) {
+  } else if (pressed(ImGuiKey_Tab) && !io.KeyCtrl) {  // Ctrl+Tab switches tabs
     if (shift) {
       model.outdent();
     } else {

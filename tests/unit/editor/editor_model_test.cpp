@@ -143,6 +143,94 @@ TEST_F(EditorModelTest, EnterKeepsIndentationAndOpensBlocks) {
   }
 }
 
+// `|` marks the caret. Keys: characters are typed one call each, except
+// that "\b" is Backspace, "\n" Enter, "<" and ">" move the caret.
+TEST_F(EditorModelTest, BracketsAndQuotesBringTheirPartner) {
+  const struct {
+    const char* before;
+    const char* keys;
+    const char* after;
+  } cases[] = {
+      {"|", "(", "(|)"},
+      {"|", "()", "()|"},
+      {"|", "[x]", "[x]|"},
+      {"|", "((", "((|))"},
+      {"|", "(())", "(())|"},
+      {"|", "\"hi\"", "\"hi\"|"},
+      {"|", "(\b", "|"},
+      {"|", "(x\b\b", "|"},
+      {"    if x |", "{\n", "    if x {\n        |\n    }"},
+      {"|;", "(", "(|);"},
+      {"f(1, |)", "[", "f(1, [|])"},
+      {"|x", "(", "(|x"},                // before a word: no partner
+      {"f(|)", ")", "f()|)"},            // a closer the user typed is not typed over
+      {"(|)", "\b", "|)"},               // nor deleted with its opener
+      {"|", "(<>)", "()|)"},             // leaving the pair ends it
+      {"say|", "\"", "say\"|"},          // a quote after a word stays single
+      {"\\|", "\"", "\\\"|"},
+      {"r#|", "\"", "r#\"|\""},
+      {"|\"", "\"", "\"|\""},            // before a quote that was there: single
+  };
+  for (const auto& c : cases) {
+    std::string before = c.before;
+    const std::size_t caret = before.find('|');
+    before.erase(caret, 1);
+    open(before, caret);
+    for (const char* k = c.keys; *k; ++k) {
+      switch (*k) {
+        case '\b': model.backspace(); break;
+        case '\n': model.newline(); break;
+        case '<': model.move(Move::char_left, false); break;
+        case '>': model.move(Move::char_right, false); break;
+        default: model.type_text(std::string(1, *k));
+      }
+    }
+    std::string shown = text;
+    shown.insert(model.caret(), "|");
+    EXPECT_EQ(shown, c.after) << c.before << " + " << c.keys;
+  }
+}
+
+TEST_F(EditorModelTest, SeveralCharactersOfOneFramePairAsIfTypedOneByOne) {
+  open("");
+  model.type_text("f(\"\xF0\x9F\x98\x80\")");
+  EXPECT_EQ(text, "f(\"\xF0\x9F\x98\x80\")");
+  EXPECT_EQ(model.caret(), text.size());
+}
+
+TEST_F(EditorModelTest, APairAndItsDeletionAreOneUndoStepEach) {
+  open("");
+  type_each("foo(");
+  EXPECT_EQ(text, "foo()");
+  model.undo();
+  EXPECT_EQ(text, "foo");
+  model.redo();
+  EXPECT_EQ(text, "foo()");
+  model.undo();
+  model.undo();
+  EXPECT_EQ(text, "");
+
+  open("x = ", 4);
+  type_each("[");
+  model.backspace();
+  EXPECT_EQ(text, "x = ");
+  model.undo();
+  EXPECT_EQ(text, "x = []");
+  EXPECT_EQ(model.caret(), 5u);
+  model.undo();
+  EXPECT_EQ(text, "x = ");
+}
+
+TEST_F(EditorModelTest, ABracketTypedOverASelectionWrapsIt) {
+  open("let v = a + b;");
+  model.set_selection(8, 13);
+  model.type_text("(");
+  EXPECT_EQ(text, "let v = (a + b);");
+  EXPECT_EQ(model.selected_text(), "a + b");
+  model.undo();
+  EXPECT_EQ(text, "let v = a + b;");
+}
+
 TEST_F(EditorModelTest, TabIndentsToTheNextStopAndWholeLinesWithASelection) {
   open("ab", 2);
   model.indent();
