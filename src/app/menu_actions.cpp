@@ -9,6 +9,7 @@
 #include "codegen/codegen_actions.hpp"
 #include "codegen/model_backend.hpp"
 #include "codegen/run_task.hpp"
+#include "editor/tabs.hpp"
 #include "platform/process.hpp"
 #include "platform/self_exe.hpp"
 #include "tooling/formatter.hpp"
@@ -106,6 +107,17 @@ bool generating(const MyApp& app) { return app.codegen.generating() || app.run_f
 
 bool running_work_can_stop(const MyApp& app) {
   return build::project_running(app.build) || app.codegen.generating() || app.run_fix.running();
+}
+
+bool build_project(MyApp& app, const GuiContextHandle& ctx) {
+  if (app.busy.get()) return false;
+  build::run_project(app.build, app.jobs, app.build_cells(), ctx, app.current_folder, app.settings.hal_path);
+  return true;
+}
+
+void switch_tab(MyApp& app, int step) {
+  if (const auto to = cycled_tab(app.documents.open_tabs.size(), app.documents.active_tab, step))
+    app.documents.active_tab = to;
 }
 
 void stop_running_work(MyApp& app) {

@@ -34,6 +34,13 @@ void paste_to_active_tab(MyApp& app, const std::string& text);
 void stop_running_work(MyApp& app);
 bool running_work_can_stop(const MyApp& app);
 
+// "🔧 Build & Run Project" (F5, Ctrl+B): builds the build folder unless
+// other work runs; returns whether it started.
+bool build_project(MyApp& app, const GuiContextHandle& ctx);
+
+// Ctrl+Tab / Ctrl+Shift+Tab: the next (step 1) or previous (-1) tab.
+void switch_tab(MyApp& app, int step);
+
 // "📂 Open Folder" after the user chose `folder`: shown in this window when
 // no folder is open, otherwise opened in a new instance of the program.
 void open_folder(MyApp& app, const std::filesystem::path& folder);

@@ -67,3 +67,11 @@ bool MyApp::may_close_window() {
 }
 
 }  // namespace oak
+
+namespace oak {
+
+void MyApp::request_quit() {
+  if (may_close_window()) documents.editors.window_close.confirmed = true;
+}
+
+}  // namespace oak

@@ -97,6 +97,9 @@ class MyApp {
   // turns true once the answer lets the window go.
   bool may_close_window();
   bool window_close_confirmed() const { return documents.editors.window_close.confirmed; }
+  // Ctrl+Q: the window closes as by its close button, asking first about
+  // unsaved edits.
+  void request_quit();
   // `app_name`, marked "● " while any tab holds unsaved edits.
   std::string window_title(std::string_view app_name) const;
 

@@ -56,6 +56,10 @@ constexpr char kFixWithModel[] = "🩹 Fix with Model";
 constexpr char kNewConversation[] = "🧹 New Conversation";
 constexpr char kRestore[] = "↩ Restore Previous main.rs";
 constexpr char kToggleTerminal[] = "🖥 Toggle Terminal";
+constexpr char kCloseTab[] = "Close Tab";
+constexpr char kNextTab[] = "Next Tab";
+constexpr char kPreviousTab[] = "Previous Tab";
+constexpr char kQuit[] = "Quit";
 
 constexpr const char* kBoardFiles[] = {"Cargo.toml",     "README.md", "build.rs", ".cargo/config.toml",
                                        "calculate-memory.rhai", "memory.x", "cargo-generate.toml",
@@ -120,14 +124,15 @@ TEST_F(MenuBar, EachMenuListsItsItemsInOrder) {
     const char* title;
     std::vector<const char*> items;
   } menus_and_items[] = {
-      {kFile, {kSaveFile, kSaveOutput, kOpenFolder}},
+      {kFile, {kSaveFile, kSaveOutput, kOpenFolder, kCloseTab, kNextTab, kPreviousTab, kQuit}},
       {kEdit, {kCopy, kPaste, kFind, kReplace, kGoToLine}},
       {kRun, {kRunPrompt, kBuildRun, kStop, kFixWithModel, kNewConversation, kRestore}},
       {kTerminal, {kToggleTerminal}},
   };
   const std::vector<const char*> all = {kSaveFile, kSaveOutput,   kOpenFolder,      kCopy,      kPaste,
                                         kFind,     kReplace,      kGoToLine,        kRunPrompt, kBuildRun,
-                                        kStop,     kFixWithModel, kNewConversation, kRestore,   kToggleTerminal};
+                                        kStop,     kFixWithModel, kNewConversation, kRestore,   kToggleTerminal,
+                                        kCloseTab, kNextTab,      kPreviousTab,     kQuit};
   h.frames(2);
   for (const auto& menu : menus_and_items) {
     menus.open(menu.title);
@@ -171,6 +176,8 @@ TEST(MenuBarClosing, ItemsCloseTheirMenuOrLeaveItOpen) {
       {kFile, kSaveFile, {}, false},
       {kFile, kSaveOutput, {}, false},
       {kFile, kOpenFolder, {}, true},
+      {kFile, kCloseTab, {}, false},
+      {kFile, kQuit, {}, false},
       {kEdit, kCopy, {}, false},
       {kEdit, kPaste, {}, false},
       {kEdit, kFind, {}, false},

@@ -13,14 +13,14 @@
 #include "codegen/codegen_actions.hpp"
 #include "platform/folder_picker.hpp"
 #include "tooling/ui/board_button.hpp"
+#include "editor/ui/close_prompt.hpp"
 #include "ui/panels.hpp"
+#include "ui/shortcuts.hpp"
 
 namespace oak {
 namespace {
 
-// The native code of the S key (the window backend reports letters by their
-// upper-case ASCII code).
-constexpr int kKeyS = 'S';
+namespace keys = ui::keys;
 
 // A menu item that leaves closing its menu to the caller; `shortcut` is
 // shown right-aligned.
@@ -48,7 +48,7 @@ void choose_folder(MyApp& app) {
 void file_menu(MyApp& app) {
   if (!ImGui::BeginMenu("📁 File")) return;
   ui::close_popup_on_escape();
-  if (item("💾 Save File", true, "Ctrl+S")) {
+  if (item("💾 Save File", true, keys::save.label)) {
     save_active_tab(app);
     ImGui::CloseCurrentPopup();
   }
@@ -58,6 +58,25 @@ void file_menu(MyApp& app) {
   }
   // Stays open after the picker returns.
   if (item("📂 Open Folder")) choose_folder(app);
+  ImGui::Separator();
+  const bool has_tab = app.documents.active() != nullptr;
+  if (item("Close Tab", has_tab, keys::close_tab.label)) {
+    ui::request_tab_close(app.documents, *app.documents.active_tab);
+    ImGui::CloseCurrentPopup();
+  }
+  const bool several = app.documents.open_tabs.size() > 1;
+  if (item("Next Tab", several, keys::next_tab.label)) {
+    switch_tab(app, 1);
+    ImGui::CloseCurrentPopup();
+  }
+  if (item("Previous Tab", several, keys::previous_tab.label)) {
+    switch_tab(app, -1);
+    ImGui::CloseCurrentPopup();
+  }
+  if (item("Quit", true, keys::quit.label)) {
+    app.request_quit();
+    ImGui::CloseCurrentPopup();
+  }
   ImGui::EndMenu();
 }
 
@@ -97,10 +116,7 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
     codegen::run_task(app.request_wiring(), ctx, app.prompt, app.show_gpio_dialog);
     ImGui::CloseCurrentPopup();
   }
-  if (item("🔧 Build & Run Project") && !app.busy.get()) {
-    build::run_project(app.build, app.jobs, app.build_cells(), ctx, app.current_folder, app.settings.hal_path);
-    ImGui::CloseCurrentPopup();
-  }
+  if (item("🔧 Build & Run Project", true, keys::kBuildLabel) && build_project(app, ctx)) ImGui::CloseCurrentPopup();
   // Escape stops a generation (see the prompt bar), not a cargo run.
   const char* stop_key = generating(app) ? "Esc" : nullptr;
   if (item("⏹ Stop", running_work_can_stop(app), stop_key)) {
@@ -137,6 +153,19 @@ void terminal_menu(MyApp& app) {
   ImGui::EndMenu();
 }
 
+// The window's keys act wherever the keyboard is, but not while a question
+// waits for its answer.
+void handle_window_keys(MyApp& app, const GuiContextHandle& ctx) {
+  if (ImGui::GetTopMostPopupModal() != nullptr) return;
+  if (ui::pressed(keys::save)) save_active_tab(app);
+  if (ui::pressed(keys::build) || ui::pressed(keys::build_too)) build_project(app, ctx);
+  if (ui::pressed(keys::close_tab) && app.documents.active())
+    ui::request_tab_close(app.documents, *app.documents.active_tab);
+  if (ui::pressed(keys::next_tab, true)) switch_tab(app, 1);
+  if (ui::pressed(keys::previous_tab, true)) switch_tab(app, -1);
+  if (ui::pressed(keys::quit)) app.request_quit();
+}
+
 }  // namespace
 
 void draw_menu_bar(MyApp& app, const GuiContextHandle& ctx) {
@@ -152,8 +181,7 @@ void draw_menu_bar(MyApp& app, const GuiContextHandle& ctx) {
   }
   if (const auto chosen = ui::draw_folder_browser(app.folder_browser)) open_folder(app, *chosen);
 
-  const ImGuiIO& io = ImGui::GetIO();
-  if (io.KeyCtrl && !io.KeyShift && ImGui::IsKeyPressed(kKeyS, false)) save_active_tab(app);
+  handle_window_keys(app, ctx);
 }
 
 }  // namespace oak

@@ -36,6 +36,23 @@ TEST(CloseTab, KeepsOrMovesTheActiveTabByTheTable) {
   }
 }
 
+TEST(CycledTab, StepsThroughTheTabsWrappingAround) {
+  const struct {
+    std::size_t count;
+    std::optional<std::size_t> active;
+    int step;
+    std::optional<std::size_t> to;
+  } cases[] = {
+      {3, 0, 1, 1},   {3, 2, 1, 0},  {3, 0, -1, 2}, {3, 1, -1, 0},
+      {1, 0, 1, 0},   {1, 0, -1, 0}, {3, std::nullopt, 1, 0}, {3, std::nullopt, -1, 2},
+      {3, 7, 1, 0},   // an index past the end counts as none
+      {0, std::nullopt, 1, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cycled_tab(c.count, c.active, c.step), c.to)
+        << c.count << " tabs, active " << c.active.value_or(99) << ", step " << c.step;
+}
+
 TEST(CloseTab, ClosingTheOnlyTabLeavesNoneActive) {
   std::vector<Tab> tabs{{"main.rs", "fn main() {}"}};
   std::optional<std::size_t> active = 0;
