@@ -1,0 +1,100 @@
+#include "lsp/locations.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "lsp/workspace_edit.hpp"
+#include "util/text.hpp"
+
+namespace oak::lsp {
+namespace {
+
+std::optional<Range> parse_range(const nlohmann::json& j) {
+  try {
+    return Range{{j.at("start").at("line").get<std::uint32_t>(), j.at("start").at("character").get<std::uint32_t>()},
+                 {j.at("end").at("line").get<std::uint32_t>(), j.at("end").at("character").get<std::uint32_t>()}};
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
+void add_location(std::vector<Location>& out, const nlohmann::json& j) {
+  if (!j.is_object()) return;
+  const bool link = j.contains("targetUri");
+  const auto uri = j.find(link ? "targetUri" : "uri");
+  const auto range = j.find(link ? "targetSelectionRange" : "range");
+  if (uri == j.end() || !uri->is_string() || range == j.end()) return;
+  const auto path = path_from_file_uri(uri->get<std::string>());
+  const auto r = parse_range(*range);
+  if (path && r) out.push_back({*path, *r});
+}
+
+}  // namespace
+
+std::vector<Location> parse_locations(const nlohmann::json& result) {
+  std::vector<Location> out;
+  if (result.is_array()) {
+    for (const auto& j : result) add_location(out, j);
+  } else {
+    add_location(out, result);
+  }
+  return out;
+}
+
+std::vector<ReferenceRow> reference_rows(
+    const std::vector<Location>& locations,
+    const std::function<std::optional<std::string>(const std::filesystem::path&)>& text_of, PositionEncoding encoding) {
+  std::map<std::filesystem::path, std::optional<std::string>> texts;
+  std::vector<ReferenceRow> rows;
+  for (const Location& loc : locations) {
+    auto [it, fresh] = texts.try_emplace(loc.path);
+    if (fresh) it->second = text_of(loc.path);
+    ReferenceRow row{loc.path, static_cast<int>(loc.range.start.line) + 1, 1, {}};
+    if (const auto& text = it->second) {
+      const PositionMap map(*text, encoding);
+      const std::size_t at = map.offset_of(loc.range.start);
+      const std::size_t line_start = map.offset_of({loc.range.start.line, 0});
+      const std::string_view line_text = std::string_view(*text).substr(line_start);
+      const std::size_t line_len = std::min(line_text.find_first_of("\r\n"), line_text.size());
+      int column = 1;
+      for (std::size_t b = line_start; b < at; b += decode_utf8(*text, b).len) ++column;
+      row.column = column;
+      std::string_view preview = line_text.substr(0, line_len);
+      while (!preview.empty() && (preview.front() == ' ' || preview.front() == '\t')) preview.remove_prefix(1);
+      if (preview.size() > 200) {
+        std::size_t cut = 200;
+        while (cut > 0 && is_utf8_continuation(preview[cut])) --cut;
+        preview = preview.substr(0, cut);
+      }
+      row.preview = utf8_lossy(preview);
+    } else {
+      row.column = static_cast<int>(loc.range.start.character) + 1;
+    }
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const ReferenceRow& a, const ReferenceRow& b) {
+    return std::tie(a.path, a.line, a.column) < std::tie(b.path, b.line, b.column);
+  });
+  rows.erase(std::unique(rows.begin(), rows.end(),
+                         [](const ReferenceRow& a, const ReferenceRow& b) {
+                           return a.path == b.path && a.line == b.line && a.column == b.column;
+                         }),
+             rows.end());
+  return rows;
+}
+
+std::string ReferenceList::summary() const {
+  std::set<std::filesystem::path> files;
+  for (const ReferenceRow& r : rows_) files.insert(r.path);
+  const std::size_t n = rows_.size();
+  std::string text = std::to_string(n) + (n == 1 ? " reference" : " references");
+  if (!symbol_.empty()) text += " to `" + symbol_ + "`";
+  text += " in " + std::to_string(files.size()) + (files.size() == 1 ? " file" : " files");
+  return text;
+}
+
+}  // namespace oak::lsp

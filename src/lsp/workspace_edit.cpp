@@ -1,0 +1,146 @@
+#include "lsp/workspace_edit.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "editor/editor_model.hpp"
+#include "util/file_io.hpp"
+#include "util/text.hpp"
+
+namespace oak::lsp {
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Result<std::vector<TextEdit>> parse_edits(const nlohmann::json& array) {
+  if (!array.is_array()) return Error{"the edits are not a list"};
+  std::vector<TextEdit> out;
+  for (const auto& e : array) {
+    try {
+      const auto& r = e.at("range");
+      out.push_back({{{r.at("start").at("line").get<std::uint32_t>(), r.at("start").at("character").get<std::uint32_t>()},
+                      {r.at("end").at("line").get<std::uint32_t>(), r.at("end").at("character").get<std::uint32_t>()}},
+                     e.at("newText").get<std::string>()});
+    } catch (const nlohmann::json::exception&) {
+      return Error{"an edit without a proper range or text"};
+    }
+  }
+  return out;
+}
+
+Status add_file(std::vector<FileEdits>& out, const nlohmann::json& uri, const nlohmann::json& edits) {
+  if (!uri.is_string()) return Error{"an edit names no file"};
+  const auto path = path_from_file_uri(uri.get<std::string>());
+  if (!path) return Error{"an edit names no local file: " + uri.get<std::string>()};
+  auto parsed = parse_edits(edits);
+  if (!parsed) return parsed.error();
+  for (FileEdits& f : out) {
+    if (f.path == *path) {
+      f.edits.insert(f.edits.end(), parsed->begin(), parsed->end());
+      return Ok{};
+    }
+  }
+  out.push_back({*path, std::move(*parsed)});
+  return Ok{};
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> path_from_file_uri(std::string_view uri) {
+  constexpr std::string_view scheme = "file://";
+  if (uri.substr(0, scheme.size()) != scheme) return std::nullopt;
+  uri.remove_prefix(scheme.size());
+  // An authority ("localhost") before the path.
+  const std::size_t slash = uri.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  if (slash != 0 && uri.substr(0, slash) != "localhost") return std::nullopt;
+  uri.remove_prefix(slash);
+  std::string decoded;
+  for (std::size_t i = 0; i < uri.size(); ++i) {
+    if (uri[i] == '%' && i + 2 < uri.size() && hex_value(uri[i + 1]) >= 0 && hex_value(uri[i + 2]) >= 0) {
+      decoded += static_cast<char>(hex_value(uri[i + 1]) * 16 + hex_value(uri[i + 2]));
+      i += 2;
+    } else {
+      decoded += uri[i];
+    }
+  }
+  return std::filesystem::path(decoded);
+}
+
+Result<std::vector<FileEdits>> parse_workspace_edit(const nlohmann::json& edit) {
+  std::vector<FileEdits> out;
+  if (!edit.is_object()) return Error{"the server sent no edit"};
+  if (const auto changes = edit.find("documentChanges"); changes != edit.end() && changes->is_array()) {
+    for (const auto& change : *changes) {
+      if (!change.is_object() || change.contains("kind"))
+        return Error{"the edit creates, renames or deletes files, which is not supported"};
+      const auto doc = change.find("textDocument");
+      if (doc == change.end() || !doc->is_object() || !change.contains("edits"))
+        return Error{"a document change without its document or edits"};
+      if (Status s = add_file(out, doc->value("uri", nlohmann::json()), change["edits"]); !s) return s.error();
+    }
+    return out;
+  }
+  if (const auto changes = edit.find("changes"); changes != edit.end() && changes->is_object()) {
+    for (const auto& [uri, edits] : changes->items())
+      if (Status s = add_file(out, uri, edits); !s) return s.error();
+  }
+  return out;
+}
+
+Result<WorkspaceEditOutcome> apply_workspace_edit(
+    const std::vector<FileEdits>& files,
+    const std::function<editor::EditorModel*(const std::filesystem::path&)>& open_buffer, PositionEncoding encoding) {
+  // Everything is worked out before anything changes, so a bad edit for
+  // the third file leaves the first two alone.
+  struct Planned {
+    const FileEdits* file;
+    editor::EditorModel* buffer;
+    std::vector<ByteEdit> edits;
+    std::string new_text;  // for a closed file
+  };
+  std::vector<Planned> plan;
+  for (const FileEdits& f : files) {
+    if (f.edits.empty()) continue;
+    editor::EditorModel* buffer = open_buffer ? open_buffer(f.path) : nullptr;
+    std::string disk;
+    if (!buffer) {
+      auto read = read_whole_file(f.path);
+      if (!read) return Error{path_display(f.path) + ": " + read.error().message};
+      disk = std::move(*read);
+    }
+    const std::string_view text = buffer ? std::string_view(buffer->text()) : std::string_view(disk);
+    auto edits = to_byte_edits(text, f.edits, encoding);
+    if (!edits) return Error{path_display(f.path) + ": " + edits.error().message};
+    Planned p{&f, buffer, std::move(*edits), {}};
+    if (!buffer) p.new_text = apply_byte_edits(disk, p.edits);
+    plan.push_back(std::move(p));
+  }
+  WorkspaceEditOutcome outcome;
+  for (Planned& p : plan) {
+    if (p.buffer) {
+      apply_to_model(*p.buffer, p.edits);
+      ++outcome.files_changed;
+    } else if (Status written = write_file_atomically(p.file->path, p.new_text); written) {
+      ++outcome.files_changed;
+    } else {
+      outcome.failures.push_back(path_display(p.file->path) + ": " + written.error().message);
+    }
+  }
+  return outcome;
+}
+
+std::string rename_status(const Result<WorkspaceEditOutcome>& outcome) {
+  if (!outcome) return "❌ Rename failed: " + outcome.error().message;
+  const std::size_t n = outcome->files_changed;
+  std::string text = "✏️ Renamed in " + std::to_string(n) + (n == 1 ? " file" : " files");
+  if (!outcome->failures.empty()) text += "; ❌ not written: " + outcome->failures.front();
+  if (outcome->failures.size() > 1) text += " (and " + std::to_string(outcome->failures.size() - 1) + " more)";
+  return text;
+}
+
+}  // namespace oak::lsp
