@@ -15,26 +15,6 @@ std::string string_at(const nlohmann::json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::optional<Position> parse_position(const nlohmann::json& j) {
-  if (!j.is_object()) return std::nullopt;
-  const auto line = j.find("line");
-  const auto character = j.find("character");
-  if (line == j.end() || character == j.end() || !line->is_number_unsigned() || !character->is_number_unsigned())
-    return std::nullopt;
-  return Position{line->get<std::uint32_t>(), character->get<std::uint32_t>()};
-}
-
-std::optional<TextEdit> parse_edit(const nlohmann::json& j, const char* range_key = "range") {
-  if (!j.is_object()) return std::nullopt;
-  const auto range = j.find(range_key);
-  if (range == j.end() || !range->is_object()) return std::nullopt;
-  const auto start = parse_position(range->value("start", nlohmann::json()));
-  const auto end = parse_position(range->value("end", nlohmann::json()));
-  const auto text = j.find("newText");
-  if (!start || !end || text == j.end() || !text->is_string()) return std::nullopt;
-  return TextEdit{{*start, *end}, text->get<std::string>()};
-}
-
 std::optional<CompletionItem> parse_item(const nlohmann::json& j) {
   if (!j.is_object()) return std::nullopt;
   CompletionItem item;
@@ -53,11 +33,11 @@ std::optional<CompletionItem> parse_item(const nlohmann::json& j) {
   if (const auto edit = j.find("textEdit"); edit != j.end()) {
     // An insert-or-replace edit is taken as an insert: the word after the
     // caret stays.
-    item.edit = edit->contains("insert") ? parse_edit(*edit, "insert") : parse_edit(*edit);
+    item.edit = edit->contains("insert") ? parse_text_edit(*edit, "insert") : parse_text_edit(*edit);
   }
   if (const auto more = j.find("additionalTextEdits"); more != j.end() && more->is_array())
     for (const auto& e : *more)
-      if (auto parsed = parse_edit(e)) item.additional_edits.push_back(std::move(*parsed));
+      if (auto parsed = parse_text_edit(e)) item.additional_edits.push_back(std::move(*parsed));
   return item;
 }
 
@@ -147,13 +127,13 @@ std::size_t word_start_before(std::string_view text, std::size_t caret) {
 }
 
 Result<CompletionChange> accept_completion(const CompletionItem& item, std::string_view text, std::size_t asked_at,
-                                           std::size_t caret, PositionEncoding encoding) {
-  const PositionMap map(text, encoding);
+                                           std::size_t caret, Encoding encoding) {
+  const editor::LineIndex lines(text);
   std::size_t begin = word_start_before(text, caret);
   std::size_t end = caret;
   if (item.edit) {
-    begin = map.offset_of(item.edit->range.start);
-    end = map.offset_of(item.edit->range.end);
+    begin = to_offset(text, lines, item.edit->range.start, encoding);
+    end = to_offset(text, lines, item.edit->range.end, encoding);
     // Typed after the question: the edit's range grows with it.
     if (end >= asked_at && caret >= asked_at) end += caret - asked_at;
     end = std::min(end, text.size());

@@ -59,6 +59,6 @@ struct CompletionChange {
 // `caret` where it stands now (typing since then filtered the list and is
 // replaced along with the word).
 Result<CompletionChange> accept_completion(const CompletionItem& item, std::string_view text, std::size_t asked_at,
-                                           std::size_t caret, PositionEncoding encoding);
+                                           std::size_t caret, Encoding encoding);
 
 }  // namespace oak::lsp

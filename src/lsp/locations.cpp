@@ -7,20 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lsp/workspace_edit.hpp"
 #include "util/text.hpp"
 
 namespace oak::lsp {
 namespace {
-
-std::optional<Range> parse_range(const nlohmann::json& j) {
-  try {
-    return Range{{j.at("start").at("line").get<std::uint32_t>(), j.at("start").at("character").get<std::uint32_t>()},
-                 {j.at("end").at("line").get<std::uint32_t>(), j.at("end").at("character").get<std::uint32_t>()}};
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
-  }
-}
 
 void add_location(std::vector<Location>& out, const nlohmann::json& j) {
   if (!j.is_object()) return;
@@ -28,7 +18,7 @@ void add_location(std::vector<Location>& out, const nlohmann::json& j) {
   const auto uri = j.find(link ? "targetUri" : "uri");
   const auto range = j.find(link ? "targetSelectionRange" : "range");
   if (uri == j.end() || !uri->is_string() || range == j.end()) return;
-  const auto path = path_from_file_uri(uri->get<std::string>());
+  const auto path = uri_to_path(uri->get<std::string>());
   const auto r = parse_range(*range);
   if (path && r) out.push_back({*path, *r});
 }
@@ -47,7 +37,7 @@ std::vector<Location> parse_locations(const nlohmann::json& result) {
 
 std::vector<ReferenceRow> reference_rows(
     const std::vector<Location>& locations,
-    const std::function<std::optional<std::string>(const std::filesystem::path&)>& text_of, PositionEncoding encoding) {
+    const std::function<std::optional<std::string>(const std::filesystem::path&)>& text_of, Encoding encoding) {
   std::map<std::filesystem::path, std::optional<std::string>> texts;
   std::vector<ReferenceRow> rows;
   for (const Location& loc : locations) {
@@ -55,9 +45,9 @@ std::vector<ReferenceRow> reference_rows(
     if (fresh) it->second = text_of(loc.path);
     ReferenceRow row{loc.path, static_cast<int>(loc.range.start.line) + 1, 1, {}};
     if (const auto& text = it->second) {
-      const PositionMap map(*text, encoding);
-      const std::size_t at = map.offset_of(loc.range.start);
-      const std::size_t line_start = map.offset_of({loc.range.start.line, 0});
+      const editor::LineIndex lines(*text);
+      const std::size_t at = to_offset(*text, lines, loc.range.start, encoding);
+      const std::size_t line_start = to_offset(*text, lines, {loc.range.start.line, 0}, encoding);
       const std::string_view line_text = std::string_view(*text).substr(line_start);
       const std::size_t line_len = std::min(line_text.find_first_of("\r\n"), line_text.size());
       int column = 1;

@@ -37,7 +37,7 @@ struct ReferenceRow {
 // read keeps its place with no preview.
 std::vector<ReferenceRow> reference_rows(
     const std::vector<Location>& locations,
-    const std::function<std::optional<std::string>(const std::filesystem::path&)>& text_of, PositionEncoding encoding);
+    const std::function<std::optional<std::string>(const std::filesystem::path&)>& text_of, Encoding encoding);
 
 // What the references view shows: the last list asked for.
 class ReferenceList {

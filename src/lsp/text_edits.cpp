@@ -2,75 +2,49 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "editor/editor_model.hpp"
-#include "util/text.hpp"
 
 namespace oak::lsp {
 
-PositionMap::PositionMap(std::string_view text, PositionEncoding encoding) : text_(text), encoding_(encoding) {
-  starts_.push_back(0);
-  for (std::size_t at = 0;;) {
-    const std::size_t next = next_line_start(text, at);
-    if (next == std::string_view::npos) break;
-    starts_.push_back(next);
-    at = next;
-  }
+std::optional<Range> parse_range(const nlohmann::json& j) {
+  const auto position = [](const nlohmann::json& p) -> std::optional<Position> {
+    if (!p.is_object()) return std::nullopt;
+    const auto line = p.find("line");
+    const auto character = p.find("character");
+    if (line == p.end() || character == p.end() || !line->is_number_unsigned() || !character->is_number_unsigned())
+      return std::nullopt;
+    return Position{line->get<std::size_t>(), character->get<std::size_t>()};
+  };
+  if (!j.is_object()) return std::nullopt;
+  const auto start = j.find("start");
+  const auto end = j.find("end");
+  if (start == j.end() || end == j.end()) return std::nullopt;
+  const auto a = position(*start);
+  const auto b = position(*end);
+  if (!a || !b) return std::nullopt;
+  return Range{*a, *b};
 }
 
-std::string_view PositionMap::line_content(std::size_t line) const {
-  const std::size_t begin = starts_[line];
-  std::size_t end = line + 1 < starts_.size() ? starts_[line + 1] : text_.size();
-  if (end > begin && text_[end - 1] == '\n') --end;
-  if (end > begin && text_[end - 1] == '\r') --end;
-  return text_.substr(begin, end - begin);
-}
-
-std::size_t PositionMap::offset_of(Position position) const {
-  if (position.line >= starts_.size()) return text_.size();
-  const std::string_view line = line_content(position.line);
-  const std::size_t base = starts_[position.line];
-  if (encoding_ == PositionEncoding::utf8) {
-    std::size_t at = std::min<std::size_t>(position.character, line.size());
-    while (at > 0 && at < line.size() && is_utf8_continuation(line[at])) --at;
-    return base + at;
-  }
-  std::size_t units = 0;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    const Utf8Char c = decode_utf8(line, at);
-    const std::size_t width = c.cp >= 0x10000 ? 2 : 1;
-    if (units + width > position.character) break;
-    units += width;
-    at += c.len;
-  }
-  return base + at;
-}
-
-Position PositionMap::position_of(std::size_t offset) const {
-  offset = std::min(offset, text_.size());
-  const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
-  const std::size_t line = static_cast<std::size_t>(after - starts_.begin()) - 1;
-  const std::string_view content = line_content(line);
-  const std::size_t within = std::min(offset - starts_[line], content.size());
-  if (encoding_ == PositionEncoding::utf8)
-    return {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(within)};
-  std::uint32_t units = 0;
-  for (std::size_t at = 0; at < within;) {
-    const Utf8Char c = decode_utf8(content, at);
-    units += c.cp >= 0x10000 ? 2 : 1;
-    at += c.len;
-  }
-  return {static_cast<std::uint32_t>(line), units};
+std::optional<TextEdit> parse_text_edit(const nlohmann::json& j, const char* range_key) {
+  if (!j.is_object()) return std::nullopt;
+  const auto range = j.find(range_key);
+  const auto text = j.find("newText");
+  if (range == j.end() || text == j.end() || !text->is_string()) return std::nullopt;
+  const auto r = parse_range(*range);
+  if (!r) return std::nullopt;
+  return TextEdit{*r, text->get<std::string>()};
 }
 
 Result<std::vector<ByteEdit>> to_byte_edits(std::string_view text, const std::vector<TextEdit>& edits,
-                                            PositionEncoding encoding) {
-  const PositionMap map(text, encoding);
+                                            Encoding encoding) {
+  const editor::LineIndex lines(text);
   std::vector<ByteEdit> out;
   out.reserve(edits.size());
   for (const TextEdit& e : edits) {
-    const std::size_t begin = map.offset_of(e.range.start);
-    const std::size_t end = map.offset_of(e.range.end);
+    const std::size_t begin = to_offset(text, lines, e.range.start, encoding);
+    const std::size_t end = to_offset(text, lines, e.range.end, encoding);
     if (end < begin) return Error{"an edit ends before it begins"};
     out.push_back({begin, end, e.new_text});
   }

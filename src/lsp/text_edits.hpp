@@ -7,7 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "editor/undo_history.hpp"
+#include "lsp/position.hpp"
 #include "util/result.hpp"
 
 namespace oak::editor {
@@ -16,43 +19,16 @@ class EditorModel;
 
 namespace oak::lsp {
 
-// What a server's `character` counts: bytes when it agreed to UTF-8, else
-// UTF-16 code units.
-enum class PositionEncoding { utf8, utf16 };
-
-struct Position {
-  std::uint32_t line = 0;
-  std::uint32_t character = 0;
-  friend bool operator==(const Position&, const Position&) = default;
-};
-struct Range {
-  Position start;
-  Position end;
-  friend bool operator==(const Range&, const Range&) = default;
-};
 struct TextEdit {
   Range range;
   std::string new_text;
 };
 
-// Line starts of one text, where LF, CR LF and a lone CR each end a line;
-// converts between byte offsets and a server's positions.
-class PositionMap {
- public:
-  PositionMap(std::string_view text, PositionEncoding encoding);
-
-  // A character beyond its line's end means the line's end, a line beyond
-  // the last the end of the text; a place inside a character its start.
-  std::size_t offset_of(Position position) const;
-  Position position_of(std::size_t offset) const;
-
- private:
-  std::string_view line_content(std::size_t line) const;
-
-  std::string_view text_;
-  PositionEncoding encoding_;
-  std::vector<std::size_t> starts_;
-};
+// A range of a server's answer, null-safe.
+std::optional<Range> parse_range(const nlohmann::json& j);
+// An edit of a server's answer ({range, newText}); `range_key` names the
+// range ("insert" of an insert-or-replace edit).
+std::optional<TextEdit> parse_text_edit(const nlohmann::json& j, const char* range_key = "range");
 
 // One edit in bytes of the text it applies to.
 struct ByteEdit {
@@ -64,7 +40,7 @@ struct ByteEdit {
 // The edits in bytes, in text order (inserts at one place keep the order
 // the server gave); edits that overlap are refused.
 Result<std::vector<ByteEdit>> to_byte_edits(std::string_view text, const std::vector<TextEdit>& edits,
-                                            PositionEncoding encoding);
+                                            Encoding encoding);
 std::string apply_byte_edits(std::string_view text, const std::vector<ByteEdit>& sorted);
 // Where `offset` of the text before lands after the edits; a place inside
 // a replaced range goes to the end of its replacement.

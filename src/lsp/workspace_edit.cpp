@@ -9,32 +9,20 @@
 namespace oak::lsp {
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 Result<std::vector<TextEdit>> parse_edits(const nlohmann::json& array) {
   if (!array.is_array()) return Error{"the edits are not a list"};
   std::vector<TextEdit> out;
   for (const auto& e : array) {
-    try {
-      const auto& r = e.at("range");
-      out.push_back({{{r.at("start").at("line").get<std::uint32_t>(), r.at("start").at("character").get<std::uint32_t>()},
-                      {r.at("end").at("line").get<std::uint32_t>(), r.at("end").at("character").get<std::uint32_t>()}},
-                     e.at("newText").get<std::string>()});
-    } catch (const nlohmann::json::exception&) {
-      return Error{"an edit without a proper range or text"};
-    }
+    auto parsed = parse_text_edit(e);
+    if (!parsed) return Error{"an edit without a proper range or text"};
+    out.push_back(std::move(*parsed));
   }
   return out;
 }
 
 Status add_file(std::vector<FileEdits>& out, const nlohmann::json& uri, const nlohmann::json& edits) {
   if (!uri.is_string()) return Error{"an edit names no file"};
-  const auto path = path_from_file_uri(uri.get<std::string>());
+  const auto path = uri_to_path(uri.get<std::string>());
   if (!path) return Error{"an edit names no local file: " + uri.get<std::string>()};
   auto parsed = parse_edits(edits);
   if (!parsed) return parsed.error();
@@ -49,27 +37,6 @@ Status add_file(std::vector<FileEdits>& out, const nlohmann::json& uri, const nl
 }
 
 }  // namespace
-
-std::optional<std::filesystem::path> path_from_file_uri(std::string_view uri) {
-  constexpr std::string_view scheme = "file://";
-  if (uri.substr(0, scheme.size()) != scheme) return std::nullopt;
-  uri.remove_prefix(scheme.size());
-  // An authority ("localhost") before the path.
-  const std::size_t slash = uri.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  if (slash != 0 && uri.substr(0, slash) != "localhost") return std::nullopt;
-  uri.remove_prefix(slash);
-  std::string decoded;
-  for (std::size_t i = 0; i < uri.size(); ++i) {
-    if (uri[i] == '%' && i + 2 < uri.size() && hex_value(uri[i + 1]) >= 0 && hex_value(uri[i + 2]) >= 0) {
-      decoded += static_cast<char>(hex_value(uri[i + 1]) * 16 + hex_value(uri[i + 2]));
-      i += 2;
-    } else {
-      decoded += uri[i];
-    }
-  }
-  return std::filesystem::path(decoded);
-}
 
 Result<std::vector<FileEdits>> parse_workspace_edit(const nlohmann::json& edit) {
   std::vector<FileEdits> out;
@@ -94,7 +61,7 @@ Result<std::vector<FileEdits>> parse_workspace_edit(const nlohmann::json& edit) 
 
 Result<WorkspaceEditOutcome> apply_workspace_edit(
     const std::vector<FileEdits>& files,
-    const std::function<editor::EditorModel*(const std::filesystem::path&)>& open_buffer, PositionEncoding encoding) {
+    const std::function<editor::EditorModel*(const std::filesystem::path&)>& open_buffer, Encoding encoding) {
   // Everything is worked out before anything changes, so a bad edit for
   // the third file leaves the first two alone.
   struct Planned {

@@ -19,10 +19,6 @@ class EditorModel;
 
 namespace oak::lsp {
 
-// A local file's path from a `file://` URI (percent escapes decoded);
-// none for any other scheme.
-std::optional<std::filesystem::path> path_from_file_uri(std::string_view uri);
-
 // The edits a server asks for, file by file, in the order it named them.
 struct FileEdits {
   std::filesystem::path path;
@@ -46,7 +42,7 @@ struct WorkspaceEditOutcome {
 // `open_buffer` gives the editor bound to the tab showing a path, or null.
 Result<WorkspaceEditOutcome> apply_workspace_edit(
     const std::vector<FileEdits>& files, const std::function<editor::EditorModel*(const std::filesystem::path&)>& open_buffer,
-    PositionEncoding encoding);
+    Encoding encoding);
 
 // "✏️ Renamed in 3 files", or why it did not happen.
 std::string rename_status(const Result<WorkspaceEditOutcome>& outcome);

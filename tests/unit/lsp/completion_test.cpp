@@ -113,7 +113,7 @@ TEST_P(AcceptCases, ChangesTheBufferAsTheServerMeant) {
   const std::size_t caret = text.find('|');
   text.erase(caret, 1);
   if (asked == std::string::npos) asked = caret;
-  auto change = accept_completion(c.item, text, asked, caret, PositionEncoding::utf16);
+  auto change = accept_completion(c.item, text, asked, caret, Encoding::utf16);
   ASSERT_TRUE(change.ok()) << c.name << ": " << change.error().message;
   std::string out = apply_byte_edits(text, change->edits);
   if (change->after.empty()) {
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CompletionAccept, RefusesAnImportOverTheWord) {
   const std::string text = "abc";
   const CompletionItem i = with_imports(item("abcd"), {{{{0, 1}, {0, 2}}, "x"}});
-  EXPECT_FALSE(accept_completion(i, text, 3, 3, PositionEncoding::utf8).ok());
+  EXPECT_FALSE(accept_completion(i, text, 3, 3, Encoding::utf8).ok());
 }
 
 TEST(CompletionAccept, WordStartsAtTheIdentifier) {

@@ -10,55 +10,10 @@
 namespace oak::lsp {
 namespace {
 
-using Enc = PositionEncoding;
+using Enc = Encoding;
 
 // a é (2 bytes) € (3 bytes) 😀 (4 bytes, two UTF-16 units) b
 const std::string kLine = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b";
-
-struct PosCase {
-  std::string text;
-  Enc encoding;
-  Position position;
-  std::size_t offset;
-};
-
-class PositionCases : public ::testing::TestWithParam<PosCase> {};
-
-TEST_P(PositionCases, ConvertsBothWays) {
-  const PosCase& c = GetParam();
-  const PositionMap map(c.text, c.encoding);
-  EXPECT_EQ(map.offset_of(c.position), c.offset);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, PositionCases,
-    ::testing::Values(
-        PosCase{kLine, Enc::utf16, {0, 0}, 0}, PosCase{kLine, Enc::utf16, {0, 2}, 3},
-        PosCase{kLine, Enc::utf16, {0, 3}, 6}, PosCase{kLine, Enc::utf16, {0, 5}, 10},
-        // The middle of the surrogate pair is the start of the emoji.
-        PosCase{kLine, Enc::utf16, {0, 4}, 6},
-        PosCase{kLine, Enc::utf8, {0, 3}, 3}, PosCase{kLine, Enc::utf8, {0, 10}, 10},
-        // Inside a character: its start.
-        PosCase{kLine, Enc::utf8, {0, 8}, 6},
-        // Beyond the line's end: the line's end, before CR LF.
-        PosCase{"ab\r\ncd", Enc::utf16, {0, 9}, 2}, PosCase{"ab\r\ncd", Enc::utf16, {1, 1}, 5},
-        // A lone CR ends a line too.
-        PosCase{"ab\rcd", Enc::utf8, {1, 0}, 3},
-        // Beyond the last line: the end of the text.
-        PosCase{"ab\n", Enc::utf8, {1, 0}, 3}, PosCase{"ab\n", Enc::utf8, {7, 0}, 3}));
-
-TEST(PositionMap, PositionsOfOffsetsRoundTrip) {
-  const std::string text = kLine + "\r\n" + kLine + "\n";
-  for (Enc enc : {Enc::utf8, Enc::utf16}) {
-    const PositionMap map(text, enc);
-    for (std::size_t off : {0u, 1u, 3u, 6u, 10u, 11u, 13u, 19u, 24u, 25u}) {
-      EXPECT_EQ(map.offset_of(map.position_of(off)), off) << off;
-    }
-  }
-  const PositionMap utf16(text, Enc::utf16);
-  EXPECT_EQ(utf16.position_of(10), (Position{0, 5}));
-  EXPECT_EQ(utf16.position_of(13 + 10), (Position{1, 5}));
-}
 
 struct EditCase {
   const char* name;
@@ -90,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"across lines", "ab\ncd\nef", {{{{0, 1}, {2, 1}}, "-"}}, "a-f"},
         EditCase{"after an emoji in UTF-16", kLine, {{{{0, 5}, {0, 6}}, "B"}},
                  "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "B"},
+        EditCase{"past the line end in UTF-16", "ab\r\ncd", {{{{0, 9}, {1, 1}}, "-"}}, "ab-d"},
+        EditCase{"past the last line", "ab\n", {{{{7, 0}, {9, 0}}, "end"}}, "ab\nend"},
         EditCase{"touching ranges", "abcd", {{{{0, 2}, {0, 4}}, "Y"}, {{{0, 0}, {0, 2}}, "X"}}, "XY"},
         EditCase{"overlap", "abcd", {{{{0, 0}, {0, 3}}, "X"}, {{{0, 2}, {0, 4}}, "Y"}}, ""},
         EditCase{"backwards range", "abcd", {{{{0, 3}, {0, 1}}, "X"}}, ""}),

@@ -21,17 +21,9 @@ using oak::testing::write_file;
 
 std::string uri(const std::filesystem::path& p) { return "file://" + p.string(); }
 
-json edit_of(const std::string&, int line, int from, int to, const std::string& text) {
+json edit_of(const std::string&, unsigned line, unsigned from, unsigned to, const std::string& text) {
   return {{"range", {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}}},
           {"newText", text}};
-}
-
-TEST(FileUri, DecodesLocalPaths) {
-  EXPECT_EQ(path_from_file_uri("file:///home/u/a%20b/m%C3%A9.c"), std::filesystem::path("/home/u/a b/m\xC3\xA9.c"));
-  EXPECT_EQ(path_from_file_uri("file://localhost/x.c"), std::filesystem::path("/x.c"));
-  EXPECT_EQ(path_from_file_uri("file:///bad%zz"), std::filesystem::path("/bad%zz"));
-  EXPECT_FALSE(path_from_file_uri("https://x/y.c"));
-  EXPECT_FALSE(path_from_file_uri("file://otherhost/y.c"));
 }
 
 TEST(WorkspaceEdit, ParsesBothShapesAndRefusesFileOperations) {
@@ -75,7 +67,7 @@ class ApplyWorkspaceEdit : public ::testing::Test {
     return apply_workspace_edit(
         *files,
         [&](const std::filesystem::path& p) { return p == dir / "open.c" ? &open_model : nullptr; },
-        PositionEncoding::utf16);
+        Encoding::utf16);
   }
 
   TempDir dir;
@@ -142,7 +134,7 @@ TEST(References, RowsInFileOrderWithTheirLines) {
         auto text = read_whole_file(p);
         return text ? std::optional<std::string>(*text) : std::nullopt;
       },
-      PositionEncoding::utf16);
+      Encoding::utf16);
   ASSERT_EQ(rows.size(), 4u);  // the duplicate goes
   EXPECT_EQ(rows[0].path, dir / "a.c");
   // The emoji is two UTF-16 units but one character.
