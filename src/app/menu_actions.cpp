@@ -103,6 +103,8 @@ void open_folder(MyApp& app, const std::filesystem::path& folder) {
   });
 }
 
+std::filesystem::path build_folder(const MyApp& app) { return app.current_folder; }
+
 bool generating(const MyApp& app) { return app.codegen.generating() || app.run_fix.running(); }
 
 bool running_work_can_stop(const MyApp& app) {

@@ -41,6 +41,9 @@ bool build_project(MyApp& app, const GuiContextHandle& ctx);
 // Ctrl+Tab / Ctrl+Shift+Tab: the next (step 1) or previous (-1) tab.
 void switch_tab(MyApp& app, int step);
 
+// The folder "🔧 Build & Run Project" builds.
+std::filesystem::path build_folder(const MyApp& app);
+
 // "📂 Open Folder" after the user chose `folder`: shown in this window when
 // no folder is open, otherwise opened in a new instance of the program.
 void open_folder(MyApp& app, const std::filesystem::path& folder);

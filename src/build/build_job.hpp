@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -22,6 +23,8 @@ struct BuildOutcome {
   std::uint64_t run = 0;
   // What the build found; only when cargo ran to its end.
   std::shared_ptr<const BuildResult> result;
+  // One line for the status bar: how the run ended.
+  std::string summary;
 
   // Why the build cannot succeed until the machine or the project's setup
   // is changed; none for a build the program's code decides.
@@ -56,9 +59,9 @@ struct BuildCells {
 // cargo's output live and then the result; once the outcome reaches the GUI
 // thread through the runner's queue, the Problems view shows its
 // diagnostics. Stopping the job ends cargo's whole process group.
-// A setup problem (see classify_setup_error) ends the log with what to do,
-// and the status says it too; `hal_path` is the setting a missing HAL is
-// told by.
+// The status tells the run from its start to its end (a setup problem,
+// see classify_setup_error, with what to do; it ends the log too);
+// `hal_path` is the setting a missing HAL is told by.
 void run_project(BuildState& state, JobRunner& jobs, const BuildCells& cells, const GuiContextHandle& ctx,
                  const std::filesystem::path& path, const std::filesystem::path& hal_path = {});
 
@@ -83,5 +86,9 @@ struct CargoWork {
 // output shown live until `stop` is requested, and leaves the final text in
 // the log before it returns. Nothing escapes it.
 BuildOutcome run_cargo_worker(const CargoWork& work, std::stop_token stop);
+
+// The status line for a run that ended with `exit_ok` (none: cargo did not
+// run to its end) and `report`.
+std::string build_summary(std::optional<bool> exit_ok, const DiagnosticReport& report);
 
 }  // namespace oak::build

@@ -20,7 +20,10 @@ constexpr std::uint64_t kMaxBuiltFile = 32u << 20;
 struct Ending {
   std::optional<std::string> text;
   std::shared_ptr<const BuildResult> result;
+  std::string summary;
 };
+
+std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
 
 Ending build_or_run(const CargoWork& work, std::stop_token stop) {
   auto folder = find_manifest_folder(work.path);
@@ -29,7 +32,11 @@ Ending build_or_run(const CargoWork& work, std::stop_token stop) {
     // A failed write is left for cargo itself to report.
     if (folder) write_auto_manifest(*folder);
   }
-  if (!folder) return {no_manifest_text(work.path), nullptr};
+  if (!folder) {
+    std::string text = no_manifest_text(work.path);
+    std::string summary = first_line(text);
+    return {std::move(text), nullptr, std::move(summary)};
+  }
 
   const std::size_t cap = work.cells.max_log_bytes;
   LiveLog live(work.cells.output, work.ctx, cap);
@@ -50,7 +57,7 @@ Ending build_or_run(const CargoWork& work, std::stop_token stop) {
   if (run && run->stopped) {
     // What was shown stays where it is: a copy would double what the log costs.
     live.end_with_line("⏹ Stopped.");
-    return {};
+    return {std::nullopt, nullptr, "⏹ Build stopped"};
   }
   std::string text = cargo_result_text(run);
   std::optional<BuildResult> result;
@@ -69,9 +76,16 @@ Ending build_or_run(const CargoWork& work, std::stop_token stop) {
     if (!text.empty() && !text.ends_with('\n')) text += '\n';
     text += result->setup_error->text;
   }
+  std::string summary;
+  if (result && result->setup_error)
+    summary = first_line(result->setup_error->text);
+  else if (run)
+    summary = build_summary(run->status.success(), result->report);
+  else
+    summary = first_line(text);
   std::shared_ptr<const BuildResult> shared;
   if (result) shared = std::make_shared<const BuildResult>(std::move(*result));
-  return {std::move(text), std::move(shared)};
+  return {std::move(text), std::move(shared), std::move(summary)};
 }
 
 }  // namespace
@@ -81,9 +95,9 @@ BuildOutcome run_cargo_worker(const CargoWork& work, std::stop_token stop) {
   try {
     ending = build_or_run(work, stop);
   } catch (const std::exception& e) {
-    ending = {std::string("❌ ") + e.what(), nullptr};
+    ending = {std::string("❌ ") + e.what(), nullptr, std::string("❌ ") + e.what()};
   } catch (...) {
-    ending = {"❌ The cargo run ended with an unknown failure.", nullptr};
+    ending = {"❌ The cargo run ended with an unknown failure.", nullptr, "❌ The cargo run ended with an unknown failure."};
   }
   try {
     if (ending.text) work.cells.output.set(std::move(*ending.text));
@@ -91,7 +105,18 @@ BuildOutcome run_cargo_worker(const CargoWork& work, std::stop_token stop) {
     // Only a broken lock or no memory can fail here; the outcome must still
     // reach the runner, which clears busy.
   }
-  return {0, std::move(ending.result)};
+  return {0, std::move(ending.result), std::move(ending.summary)};
+}
+
+std::string build_summary(std::optional<bool> exit_ok, const DiagnosticReport& report) {
+  const auto count = [](int n, const char* one) {
+    return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+  };
+  std::string warnings = report.warnings > 0 ? ", " + count(report.warnings, "warning") : "";
+  if (!exit_ok) return "⏹ Build stopped";
+  if (report.errors > 0) return "❌ Build failed: " + count(report.errors, "error") + warnings;
+  if (!*exit_ok) return "❌ cargo ended with a failure: see the output" + warnings;
+  return "✅ Build finished" + (report.warnings > 0 ? " with " + count(report.warnings, "warning") : std::string());
 }
 
 }  // namespace oak::build

@@ -31,10 +31,6 @@ class EditorSessions {
   void retain_only(const std::vector<Tab>& tabs);
   std::size_t size() const { return by_tab_.size(); }
 
-  // Height of the editor's scroll area in the last frame; adjusted each
-  // frame so the central panel's content just fits its visible height.
-  float editor_height = 0.0f;
-  int editor_frame = -1;  // the toolkit's frame count when it was last drawn
   // The tab whose editor was drawn last; coming back to a tab puts its view
   // back where it was.
   std::optional<std::uint64_t> shown_tab;

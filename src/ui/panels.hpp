@@ -11,7 +11,7 @@ class MyApp;
 
 namespace oak::ui {
 
-// Right panel: theme, auto-scroll, status and the settings in effect.
+// Right panel: theme, auto-scroll and the settings in effect.
 void draw_settings_panel(MyApp& app);
 
 // A heading in the heading font.

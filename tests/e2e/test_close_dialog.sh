@@ -50,11 +50,11 @@ blue_offset() {
   [[ -n "$offset" ]] && echo "$offset"
 }
 first_blue() { blue_offset "$@" || fail "no question on screen (looked along $*)"; }
-# Whether a question shows in the middle of the window, above the bottom
-# panel (its tab bar ends in a blue line).
+# Whether a question shows in the middle of the window, below the editor's
+# blue heading and above the bottom panel (its tab bar ends in a blue line).
 question_shown() {
   "$X11_TOOL" shot "$work/question.ppm" || fail "screenshot"
-  blue_offset 640 150 1 420 >/dev/null
+  blue_offset 640 230 1 320 >/dev/null
 }
 question_gone() { ! question_shown; }
 # answer save|discard|cancel: clicks that answer of the question on screen.
@@ -65,8 +65,8 @@ answer() {
   local offset top left row
   case $1 in save) offset=42 ;; discard) offset=128 ;; cancel) offset=210 ;; esac
   "$X11_TOOL" shot "$work/question.ppm" || fail "screenshot"
-  top=$(first_blue 640 150 1 420) || exit 1
-  top=$((150 + top))
+  top=$(first_blue 640 230 1 320) || exit 1
+  top=$((230 + top))
   left=$(first_blue 200 $((top + 3)) 440 1) || exit 1
   left=$((200 + left))
   row=$(first_blue $((left + 42)) $((top + 25)) 1 200) || exit 1

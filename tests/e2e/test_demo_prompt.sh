@@ -25,8 +25,8 @@ pid=$!
 port=$(sed -n 's|^run: .*demo model server at http://127.0.0.1:\([0-9]*\) (openai protocol)$|\1|p' "$work/stdout")
 [[ -n "$port" ]] || fail "run.sh did not start the demo server: $(cat "$work/stdout" "$work/stderr")"
 wait_until_drawn "$work/shot.ppm"
-# The prompt field of the central panel, with no tab open, in a 1280x800 window.
-"$X11_TOOL" click 600 93 || fail "click"
+# The prompt field at the top of the central panel, in a 1280x800 window.
+"$X11_TOOL" click 600 71 || fail "click"
 "$X11_TOOL" type "Blink an LED on the board" || fail "type"
 "$X11_TOOL" key Return || fail "key"
 wait_for 10 grep -q 'riscv_rt::entry' "$work/project/src/main.rs" || fail "src/main.rs was not replaced: $(cat "$work/project/src/main.rs")"

@@ -19,15 +19,15 @@ OAKBENCH_MODEL_SERVER_URL="$server_url" OAKBENCH_MODEL_SERVER_PROTOCOL=openai \
 app_pid=$!
 window_up "$work"
 
-# Positions in the 1280x800 window: the prompt field with no tab open, the
-# tree's rows (root, src, main.rs), the prompt field below an open tab, a
+# Positions in the 1280x800 window: the prompt field (at the top of the
+# central panel, tab or no tab), the tree's rows (root, src, main.rs), a
 # line of the editor, the "▶ Run" menu and its "⏹ Stop".
 ask() {
   step click "$@"
   step key ctrl+a
 }
 
-ask 600 93
+ask 600 71
 step type "Blink the LED on pin 22"
 step key Return
 wait_for 15 grep -q 'delay.delay_ms(500);' "$main_rs" || fail "the blink program did not arrive: $(cat "$main_rs")"
@@ -37,7 +37,7 @@ step click 67 101
 step click 92 131
 screenshot iterate_1_program
 
-ask 620 503
+ask 620 71
 step type "make it blink twice as fast"
 step key Return
 wait_for 15 grep -q 'delay.delay_ms(250);' "$main_rs" || fail "the follow-up did not edit the program: $(cat "$main_rs")"
@@ -55,7 +55,7 @@ step key ctrl+s
 wait_for 10 grep -q 'delay.delay_ms(500);' "$main_rs" || fail "Ctrl+Z did not bring back the previous program"
 before=$(sha256sum <"$main_rs")
 
-ask 620 503
+ask 620 71
 # Answered with the program edited (1000 ms delays).
 step type "make it blink slower"
 step key Return

@@ -57,15 +57,15 @@ window_up "$work"
 # Project", then, once the build has finished, "🩹 Fix with Model" and the
 # first row of the Problems view, whose tab the failed build brings to the
 # front, and a line of the editor.
-fix_button=(460 630)
-first_problem=(500 664)
+fix_button=(460 606)
+first_problem=(500 640)
 
 # The Problems view shows once the build has finished: the blue of the
 # "🩹 Fix with Model" button replaces the dark grey of the log's heading.
 problems_shown() {
   "$X11_TOOL" shot "$work/probe.ppm" || fail "screenshot"
   local brightness
-  brightness=$(pamcut "$((fix_button[0] - 60))" 622 120 16 "$work/probe.ppm" | pamsumm -mean -brief)
+  brightness=$(pamcut "$((fix_button[0] - 60))" 598 120 16 "$work/probe.ppm" | pamsumm -mean -brief)
   (( ${brightness%.*} > 70 ))
 }
 

@@ -26,8 +26,8 @@ start_xvfb
 "$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 window_up "$work"
-# The prompt field of the central panel, with no tab open, in a 1280x800 window.
-step click 600 93
+# The prompt field at the top of the central panel, in a 1280x800 window.
+step click 600 71
 step type "Change a and b"
 step key Return
 wait_for 10 grep -q 'let a = 10;' "$main_rs" || fail "src/main.rs was not replaced: $(cat "$main_rs")"
@@ -38,14 +38,14 @@ step click "${DARK_THEME_X:-1075}" "${DARK_THEME_Y:-64}"
 sleep 0.5
 screenshot review_light
 
-step click 600 93
+step click 600 71
 step type " again"
 step key Return
 wait_for 10 test -n "$(find "$XDG_STATE_HOME" -name 000002)" || fail "the second prompt kept no version"
 sleep 0.5
 # The History tab, right of Output and Review, then the second row (the older).
-step click "${HISTORY_TAB_X:-425}" 600
-step click 420 686
+step click "${HISTORY_TAB_X:-425}" 576
+step click 420 662
 screenshot history_light
 step click "${DARK_THEME_X:-1075}" "${DARK_THEME_Y:-64}"
 sleep 0.5

@@ -63,8 +63,8 @@ run_app() {
     >"$work/stdout" 2>"$work/stderr" &
   app_pid=$!
   window_up "$work"
-  # The prompt field of the central panel, with no tab open, in a 1280x800 window.
-  step click 600 93
+  # The prompt field at the top of the central panel, in a 1280x800 window.
+  step click 600 71
   "$X11_TOOL" type "print a line on the UART" || fail "type"
   step key ctrl+Return
 }

@@ -60,10 +60,10 @@ window_up "$work"
 sleep 1
 screenshot cycle_1_started
 
-# Positions in the 1280x800 window: the prompt field while no tab is open,
+# Positions in the 1280x800 window: the prompt field,
 # the tree's rows (root, then src once the root is open, then main.rs), the
 # "▶ Run" menu and its second item.
-step click 600 93
+step click 600 71
 step type "Print a greeting"
 step key Return
 holds_code() { [[ "$(cat "$project/src/main.rs" 2>/dev/null)" == "$code" ]]; }

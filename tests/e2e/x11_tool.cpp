@@ -125,6 +125,41 @@ int chord(Display* d, std::string spec) {
   return sym == NoSymbol ? 1 : key(d, sym, modifiers);
 }
 
+// Presses at (x1, y1), moves to (x2, y2) in small steps (each a frame's
+// worth of pointer motion) and releases there.
+int drag(Display* d, int x1, int y1, int x2, int y2) {
+  XTestFakeMotionEvent(d, -1, x1, y1, CurrentTime);
+  settle(d);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  settle(d);
+  constexpr int kSteps = 10;
+  for (int i = 1; i <= kSteps; ++i) {
+    XTestFakeMotionEvent(d, -1, x1 + (x2 - x1) * i / kSteps, y1 + (y2 - y1) * i / kSteps, CurrentTime);
+    settle(d);
+  }
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  settle(d);
+  return 0;
+}
+
+// Without a window manager the request takes effect as asked.
+int resize(Display* d, Window w, int width, int height) {
+  XResizeWindow(d, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(d, False);
+  return 0;
+}
+
+// Prints "WIDTH HEIGHT X Y" of the window, its place on the screen.
+int geometry(Display* d, Window w) {
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(d, w, &attrs)) return 1;
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  std::printf("%d %d %d %d\n", attrs.width, attrs.height, x, y);
+  return 0;
+}
+
 // Printable ASCII only: Latin-1 keysyms equal their character codes.
 int type(Display* d, const char* text) {
   for (const char* p = text; *p; ++p) {
@@ -140,7 +175,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: x11_tool wait NAME SECONDS | close NAME | shot FILE.ppm | click X Y | rclick X Y | type ASCII-TEXT"
-                 " | key [ctrl+|shift+|alt+]KEYSYM-NAME\n");
+                 " | key [ctrl+|shift+|alt+]KEYSYM-NAME | drag X1 Y1 X2 Y2 | resize NAME W H | geometry NAME\n");
     return 2;
   }
   Display* d = XOpenDisplay(nullptr);
@@ -165,6 +200,14 @@ int main(int argc, char** argv) {
     status = type(d, argv[2]);
   } else if (verb == "key") {
     status = chord(d, argv[2]);
+  } else if (verb == "drag" && argc > 5) {
+    status = drag(d, std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
+  } else if (verb == "resize" && argc > 4) {
+    const Window w = find_window(d, DefaultRootWindow(d), argv[2]);
+    status = w ? resize(d, w, std::stoi(argv[3]), std::stoi(argv[4])) : 1;
+  } else if (verb == "geometry") {
+    const Window w = find_window(d, DefaultRootWindow(d), argv[2]);
+    status = w ? geometry(d, w) : 1;
   }
   XCloseDisplay(d);
   return status;

@@ -33,9 +33,9 @@ TEST(AppShell, ShowsTheSettingsPanelAndIdleStatusAfterStartUp) {
   MyApp app;
   GuiHarness h(app);
   h.frames(2);
-  for (const char* label : {"⚙️ Settings", "Dark Theme", "Auto-Scroll Output", "Status: Idle",
-                            "🖥 Terminal Output", "❌"})
+  for (const char* label : {"⚙️ Settings", "Dark Theme", "Auto-Scroll Output", "🖥 Terminal Output", "❌"})
     EXPECT_TRUE(h.exists(label)) << label;
+  EXPECT_TRUE(h.status_shows("Idle"));
 }
 
 TEST(AppShell, UntickingDarkThemeGivesLightVisualsInTheSameFrame) {

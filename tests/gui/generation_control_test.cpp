@@ -74,7 +74,7 @@ TEST_F(GenerationControl, StopInTheRunMenuEndsAGenerationMidStream) {
   menus.choose(kRun, "⏹ Stop");
   ASSERT_TRUE(h->frames_until([&] { return !app->busy.get(); }));
 
-  EXPECT_TRUE(h->exists("Status: ⏹ Generation stopped."));
+  EXPECT_TRUE(h->status_shows("⏹ Generation stopped."));
   EXPECT_TRUE(app->output.get().starts_with("Here:")) << "the partial answer stays in the log";
   EXPECT_EQ(read_file(main_rs), kOld);
 }
@@ -130,7 +130,7 @@ TEST_F(GenerationControl, GeneratedCodeIsOneUndoableEditOfTheOpenTab) {
   testing::MenuDriver(*h).choose(kRun, "↩ Restore Previous main.rs");
   EXPECT_EQ(read_file(main_rs), kOld);
   EXPECT_EQ(app->documents.open_tabs[0].text, kOld);
-  EXPECT_TRUE(h->exists("Status: ↩ Restored the previous version of " + path_display(main_rs)));
+  EXPECT_TRUE(h->status_shows("↩ Restored the previous version of " + path_display(main_rs)));
   editor.click(0, 0);
   h->press(ImGuiKey_Z, true);
   EXPECT_EQ(app->documents.open_tabs[0].text, kCode) << "the restore is undoable too";

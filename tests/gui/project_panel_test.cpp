@@ -190,7 +190,7 @@ TEST_F(ProjectPanel, AFileThatIsNotTextOpensNoTabAndTheStatusSaysWhy) {
   click_row("📝 latin1.rs");
   h.frames(2);
   EXPECT_TRUE(app.documents.open_tabs.empty());
-  EXPECT_TRUE(h.exists("Status: ❌ Cannot open latin1.rs: not UTF-8 text (first bad byte at offset 5)"));
+  EXPECT_TRUE(h.status_shows("❌ Cannot open latin1.rs: not UTF-8 text (first bad byte at offset 5)"));
   EXPECT_EQ(read_file(root / "latin1.rs"), latin1);
 }
 

@@ -124,7 +124,7 @@ TEST_F(PromptBar, EnterSendsOneRequestStreamsTheAnswerAndWritesTheCode) {
     EXPECT_EQ(read_file(main_rs), as_received("fn main() {\n    println!(\"hi\");\n}"));
     const std::string status = "✅ Code written to " + path_display(main_rs);
     EXPECT_EQ(app->status.get(), status);
-    EXPECT_TRUE(h->exists("Status: " + status));
+    EXPECT_TRUE(h->status_shows(status));
   }
 }
 
@@ -290,8 +290,8 @@ TEST_F(PromptBar, FocusFollowsTheFieldAndLeavingItSendsNothing) {
 namespace oak {
 namespace {
 
-// The prompt frame fills the central panel's width and never makes the main
-// scroll area scroll sideways, whatever the window's width did last frame.
+// The prompt frame fills the central panel's width and never makes the
+// panel scroll, whatever the window's width did last frame.
 TEST(PromptFrame, FillsThePanelWithoutHorizontalScrolling) {
   const struct {
     const char* what;
@@ -313,19 +313,15 @@ TEST(PromptFrame, FillsThePanelWithoutHorizontalScrolling) {
       ImGui::SetCurrentContext(h.context());
       ImGui::GetIO().DisplaySize = ImVec2(width, 800);
       h.frames(2);
-      ImGuiWindow* scroll = nullptr;
-      for (ImGuiWindow* w : h.context()->Windows)
-        if (std::string_view(w->Name).ends_with("main_scroll") ||
-            std::string_view(w->Name).find("/main_scroll_") != std::string_view::npos)
-          if (std::string_view(w->Name).find("editor_scroll") == std::string_view::npos) scroll = w;
-      ASSERT_NE(scroll, nullptr);
-      EXPECT_FALSE(scroll->ScrollbarX);
-      EXPECT_EQ(scroll->ScrollMax.x, 0.0f);
+      ImGuiWindow* panel = ImGui::FindWindowByName("central_panel");
+      ASSERT_NE(panel, nullptr);
+      EXPECT_FALSE(panel->ScrollbarX);
+      EXPECT_EQ(panel->ScrollMax.x, 0.0f);
       // Equal gaps on both sides: the frame is as wide as the panel allows.
       const auto field = h.find("##prompt");
       ASSERT_TRUE(field);
-      const float left = field->rect.Min.x - scroll->InnerRect.Min.x;
-      const float right = scroll->InnerRect.Max.x - field->rect.Max.x;
+      const float left = field->rect.Min.x - panel->InnerRect.Min.x;
+      const float right = panel->InnerRect.Max.x - field->rect.Max.x;
       EXPECT_NEAR(left, right, 1.0f);
     }
   }

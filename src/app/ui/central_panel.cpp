@@ -46,25 +46,27 @@ std::string tab_label(const std::filesystem::path& path) {
   return path_display(name);
 }
 
-void vertical_gap() { ImGui::Dummy(ImVec2(0.0f, kGap)); }
-
-// The editor's height: what it was, less what the panel overflowed by last
-// frame (or plus what was left free), so that tab strip, editor and prompt
-// frame together fill the visible panel.
-float fitted_editor_height(MyApp& app, const ImGuiWindow& main_scroll, float min_height) {
-  // Last frame's layout says something only if the editor was part of it.
-  const int frame = ImGui::GetFrameCount();
-  const bool measured = app.documents.editors.editor_frame == frame - 1;
-  app.documents.editors.editor_frame = frame;
-  const float overflow = main_scroll.ContentSize.y - main_scroll.InnerRect.GetHeight();
-  const float height = !measured ? std::max(min_height, app.documents.editors.editor_height)
-                                 : app.documents.editors.editor_height - overflow;
-  app.documents.editors.editor_height = std::max(min_height, height);
-  return app.documents.editors.editor_height;
+// "📝 Editing: " and the path, its start cut off ("…") to fit `width` in
+// the heading font; the path's end names the file.
+std::string editing_header(const std::string& path, float width) {
+  const std::string prefix = "\xF0\x9F\x93\x9D Editing: ";
+  ImFont* f = font(FontRole::Heading);
+  const auto fits = [&](const std::string& text) {
+    return f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, text.c_str()).x <= width;
+  };
+  if (fits(prefix + path)) return prefix + path;
+  for (std::size_t cut = 1; cut < path.size(); ++cut) {
+    if ((static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) continue;  // inside a character
+    const std::string shown = prefix + "\xE2\x80\xA6" + path.substr(cut);
+    if (fits(shown)) return shown;
+  }
+  return prefix + "\xE2\x80\xA6";
 }
 
+void vertical_gap() { ImGui::Dummy(ImVec2(0.0f, kGap)); }
+
 void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const Visuals& v,
-                      float width) {
+                      float width, float bottom_margin) {
   editor::TabEditor& ed = app.documents.editors.for_tab(tab);
   // Decided once per tab, from the file as it was opened.
   if (!ed.indent_decided) {
@@ -75,8 +77,10 @@ void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const V
     ed.layouter = std::make_unique<editor::HighlightLayouter>(app.syntax_set, app.theme);
 
   const ImGuiStyle& style = ImGui::GetStyle();
+  // The editor takes the panel's height down to the frame's own margin; the
+  // panel does not scroll, the editor alone does.
   const float min_height = kMinEditorLines * kEditorLineHeight + style.ScrollbarSize;
-  const ImVec2 size(width, fitted_editor_height(app, *ImGui::GetCurrentWindow(), min_height));
+  const ImVec2 size(width, std::max(min_height, ImGui::GetContentRegionAvail().y - bottom_margin));
   ImGui::BeginChild("editor_scroll", size, false, ImGuiWindowFlags_HorizontalScrollbar);
   // One scroll area serves every tab, and each keeps its own place in it:
   // put back in the next frame, once the area has measured this tab's text.
@@ -152,15 +156,24 @@ void draw_tab_strip(MyApp& app) {
   std::optional<std::size_t> close_request;
   // Labels on the same baseline as the buttons' text.
   if (!app.documents.open_tabs.empty()) ImGui::AlignTextToFramePadding();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float close_width = ImGui::CalcTextSize("[X]").x + style.FramePadding.x * 2;
+  const float row_end = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
   for (std::size_t i = 0; i < app.documents.open_tabs.size(); ++i) {
-    ImGui::PushID(static_cast<int>(i));
-    ImGui::BeginGroup();
     // The name is drawn as plain text: a file name may contain "##".
     const Tab& tab = app.documents.open_tabs[i];
     const std::string label =
         tab_label(tab.path) + (tab.dirty() ? " ●" : "") + (tab.disk.deleted ? " (deleted on disk)" : "");
     oak::ui::want_glyphs(label, ImGui::GetFont());
     const ImVec2 text_size = ImGui::CalcTextSize(label.c_str(), label.c_str() + label.size(), false);
+    // Tabs that do not fit the row start another one: none is cut off.
+    const float tab_width = text_size.x + style.ItemSpacing.x + close_width;
+    if (i > 0 && ImGui::GetCursorScreenPos().x + tab_width > row_end) {
+      ImGui::NewLine();
+      ImGui::AlignTextToFramePadding();
+    }
+    ImGui::PushID(static_cast<int>(i));
+    ImGui::BeginGroup();
     // Where the selectable would put its own label: on the row's baseline.
     const ImVec2 text_pos(ImGui::GetCursorScreenPos().x,
                           ImGui::GetCursorScreenPos().y + ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset);
@@ -188,12 +201,15 @@ void draw_editor_frame(MyApp& app, const GuiContextHandle& ctx, std::size_t inde
   const float inner_width = ImGui::GetContentRegionAvail().x - style.margin_left - style.margin_right;
   editor::ui::GroupFrame frame(style);
   ImGui::PushStyleColor(ImGuiCol_Text, v.hyperlink);
-  heading(("\xF0\x9F\x93\x9D Editing: " + path_display(tab.path)).c_str());
+  const std::string path = path_display(tab.path);
+  const std::string header = editing_header(path, ImGui::GetContentRegionAvail().x);
+  heading(header.c_str());
   ImGui::PopStyleColor();
+  if (ImGui::IsItemHovered() && header.size() < path.size()) ImGui::SetTooltip("%s", path.c_str());
   draw_disk_bar(app.documents, tab);
   draw_find_bar(app.documents, tab, app.documents.editors.for_tab(tab), app.status);
   draw_go_to_line_bar(app.documents, tab, app.documents.editors.for_tab(tab));
-  draw_editor_area(app, ctx, tab, v, inner_width);
+  draw_editor_area(app, ctx, tab, v, inner_width, style.margin_bottom + ImGui::GetStyle().WindowPadding.y);
 }
 
 void draw_central_panel(MyApp& app, const GuiContextHandle& ctx) {
@@ -201,18 +217,17 @@ void draw_central_panel(MyApp& app, const GuiContextHandle& ctx) {
   // A tab made without a baseline starts clean with the text it was given.
   for (Tab& tab : app.documents.open_tabs)
     if (!tab.baseline) tab.mark_clean();
-  ImGui::BeginChild("main_scroll", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_HorizontalScrollbar);
-  draw_tab_strip(app);
+  // The prompt frame comes first, so it stays where it is whether or not a
+  // tab is open; the editor below fills the rest of the panel.
   const Visuals v = visuals(app.dark_theme);
-  if (app.documents.active_tab && *app.documents.active_tab < app.documents.open_tabs.size()) {
-    ImGui::Separator();
-    vertical_gap();
-    draw_editor_frame(app, ctx, *app.documents.active_tab);
-  }
   vertical_gap();
   draw_prompt_frame(app, ctx, v);
   vertical_gap();
-  ImGui::EndChild();
+  draw_tab_strip(app);
+  if (app.documents.active_tab && *app.documents.active_tab < app.documents.open_tabs.size()) {
+    ImGui::Separator();
+    draw_editor_frame(app, ctx, *app.documents.active_tab);
+  }
   if (app.documents.editors.asking()) draw_close_prompt(app.documents, app.save_services());
 }
 

@@ -4,17 +4,52 @@
 
 namespace oak::ui {
 
-PanelRects layout_panels(ImVec2 display, const PanelSizes& s) {
+namespace {
+
+// Shrinks `a` and `b` (each no lower than `floor`, unless it was lower
+// already) until together they leave `room` of `total`; the larger gives first.
+void make_room(float total, float room, float floor, float& a, float& b) {
+  float excess = a + b + room - total;
+  if (excess <= 0.0f) return;
+  float& larger = a >= b ? a : b;
+  float& smaller = a >= b ? b : a;
+  const float first = std::min(excess, std::max(0.0f, larger - std::max(floor, smaller)));
+  larger -= first;
+  excess -= first;
+  // Then both alike, down to the floor.
+  const float each = excess / 2.0f;
+  const float from_a = std::min(each, std::max(0.0f, a - floor));
+  const float from_b = std::min(excess - from_a, std::max(0.0f, b - floor));
+  a -= from_a;
+  b -= from_b;
+}
+
+}  // namespace
+
+PanelRects layout_panels(ImVec2 display, const PanelSizes& s, const PanelLimits& limits) {
   PanelRects r;
   const float top = std::min(s.top_height, display.y);
+  const float status_h = std::clamp(s.status_height, 0.0f, std::max(0.0f, display.y - top));
+  const float floor_y = display.y - status_h;
   r.top = ImRect(0, 0, display.x, top);
-  const float left = std::clamp(s.left_width, 0.0f, display.x);
-  const float right = std::clamp(s.right_width, 0.0f, std::max(0.0f, display.x - left));
-  r.left = ImRect(0, top, left, display.y);
-  r.right = ImRect(display.x - right, top, display.x, display.y);
-  const float bottom = std::clamp(s.bottom_height, 0.0f, std::max(0.0f, display.y - top));
-  r.bottom = ImRect(left, display.y - bottom, display.x - right, display.y);
-  r.central = ImRect(left, top, display.x - right, display.y - bottom);
+  r.status = ImRect(0, floor_y, display.x, display.y);
+
+  float left = std::max(0.0f, s.left_width);
+  float right = std::max(0.0f, s.right_width);
+  make_room(display.x, limits.min_central_width, limits.min_side, left, right);
+  left = std::min(left, display.x);
+  right = std::min(right, std::max(0.0f, display.x - left));
+  r.left = ImRect(0, top, left, floor_y);
+  r.right = ImRect(display.x - right, top, display.x, floor_y);
+
+  float bottom = std::max(0.0f, s.bottom_height);
+  if (bottom > 0.0f) {
+    float none = 0.0f;
+    make_room(floor_y - top, limits.min_central_height, limits.min_bottom, bottom, none);
+  }
+  bottom = std::min(bottom, std::max(0.0f, floor_y - top));
+  r.bottom = ImRect(left, floor_y - bottom, display.x - right, floor_y);
+  r.central = ImRect(left, top, display.x - right, floor_y - bottom);
   return r;
 }
 
@@ -36,7 +71,7 @@ float& remembered_size(const char* id, float default_size) {
   return *ImGui::GetStateStorage()->GetFloatRef(ImGui::GetID(id), default_size);
 }
 
-void resize_handle(const char* id, const ImRect& rect, Edge edge, float& size, float min_size,
+bool resize_handle(const char* id, const ImRect& rect, Edge edge, float& size, float min_size,
                    float max_size) {
   // Also called between panels.
   constexpr float kGrip = 6.0f;
@@ -61,14 +96,19 @@ void resize_handle(const char* id, const ImRect& rect, Edge edge, float& size, f
   const bool vertical = edge == Edge::Top;
   if (ImGui::IsItemHovered() || ImGui::IsItemActive())
     ImGui::SetMouseCursor(vertical ? ImGuiMouseCursor_ResizeNS : ImGuiMouseCursor_ResizeEW);
+  // A window made smaller shows less than the size kept; a drag starts
+  // from what is shown.
+  if (ImGui::IsItemActivated()) size = vertical ? rect.GetHeight() : rect.GetWidth();
   if (ImGui::IsItemActive()) {
     const ImVec2 delta = ImGui::GetIO().MouseDelta;
     const float d = vertical ? -delta.y : (edge == Edge::Right ? delta.x : -delta.x);
     size = std::clamp(size + d, min_size, std::max(min_size, max_size));
   }
+  const bool released = ImGui::IsItemDeactivated();
   ImGui::End();
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar(2);
+  return released;
 }
 
 }  // namespace oak::ui

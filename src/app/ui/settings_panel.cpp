@@ -15,11 +15,6 @@ void draw_settings_panel(MyApp& app) {
   if (ImGui::Checkbox("Dark Theme", &app.dark_theme)) install_visuals(app.dark_theme);
   ImGui::Checkbox("Auto-Scroll Output", &app.auto_scroll);
 
-  const std::string status = "Status: " + app.status.get();
-  ImGui::PushTextWrapPos(0.0f);
-  label(status.c_str());
-  ImGui::PopTextWrapPos();
-
   ImGui::Spacing();
   ImGui::Separator();
   draw_model_picker(app.settings, app.codegen, app.jobs);

@@ -8,6 +8,7 @@
 #include "app/ui/central_panel.hpp"
 #include "app/ui/menu_bar.hpp"
 #include "app/ui/panel_layout.hpp"
+#include "app/ui/status_bar.hpp"
 #include "editor/disk_sync.hpp"
 #include "editor/tab_editor.hpp"
 #include "tooling/gpio_generator.hpp"
@@ -26,7 +27,10 @@ namespace {
 constexpr float kLeftDefaultWidth = 200.0f;
 constexpr float kRightDefaultWidth = 240.0f;
 constexpr float kBottomDefaultHeight = 220.0f;
-constexpr float kMinPanel = 60.0f;
+// Small enough for an 800×600 window with every panel shown, large enough
+// that none of them clips its buttons.
+constexpr ui::PanelLimits kLimits{
+    .min_side = 140.0f, .min_bottom = 90.0f, .min_central_width = 330.0f, .min_central_height = 360.0f};
 
 // The focused prompt's pointer: an I-beam for the first half of each
 // second, an arrow for the second.
@@ -114,7 +118,8 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   // Just the menu bar: the toolkit's font height plus the bar's padding.
   const float top_height = ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2.0f;
   const ui::PanelRects rects = ui::layout_panels(
-      display, {top_height, left_width, right_width, show_terminal ? bottom_height : 0.0f});
+      display, {top_height, left_width, right_width, show_terminal ? bottom_height : 0.0f, ui::status_bar_height()},
+      kLimits);
 
   ui::begin_panel("top_panel", rects.top, ImGuiWindowFlags_MenuBar);
   draw_menu_bar(*this, ctx);
@@ -138,7 +143,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   ui::end_panel();
 
   // The central panel is shortened by the output panel rather than covered.
-  ui::begin_panel("central_panel", rects.central);
+  ui::begin_panel("central_panel", rects.central, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ui::draw_central_panel(*this, ctx);
   ui::end_panel();
 
@@ -148,12 +153,18 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
     ui::end_panel();
   }
 
-  const float half = display.x / 2;
-  ui::resize_handle("##file_tree_edge", rects.left, ui::Edge::Right, left_width, kMinPanel, half);
-  ui::resize_handle("##settings_panel_edge", rects.right, ui::Edge::Left, right_width, kMinPanel, half);
+  ui::begin_panel("status_bar", rects.status, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  ui::draw_status_bar(*this, ctx);
+  ui::end_panel();
+
+  const float central_spare = rects.central.GetWidth() - kLimits.min_central_width;
+  ui::resize_handle("##file_tree_edge", rects.left, ui::Edge::Right, left_width, kLimits.min_side,
+                    rects.left.GetWidth() + central_spare);
+  ui::resize_handle("##settings_panel_edge", rects.right, ui::Edge::Left, right_width, kLimits.min_side,
+                    rects.right.GetWidth() + central_spare);
   if (show_terminal)
-    ui::resize_handle("##terminal_output_edge", rects.bottom, ui::Edge::Top, bottom_height, kMinPanel,
-                      display.y - top_height - kMinPanel);
+    ui::resize_handle("##terminal_output_edge", rects.bottom, ui::Edge::Top, bottom_height, kLimits.min_bottom,
+                      rects.bottom.GetHeight() + rects.central.GetHeight() - kLimits.min_central_height);
 
   workspace::handle_file_ops(file_op, tree_cache, status);
   if (show_gpio_dialog)

@@ -179,6 +179,12 @@ std::optional<SeenItem> GuiHarness::find(std::string_view label) const {
 
 bool GuiHarness::exists(std::string_view label) const { return !find_all(label).empty(); }
 
+bool GuiHarness::status_shows(std::string_view text) const {
+  for (const SeenItem& item : find_all(text))
+    if (item.window == "status_bar") return true;
+  return false;
+}
+
 std::vector<std::string> GuiHarness::windows() const {
   std::vector<std::string> names;
   for (ImGuiWindow* w : context_->Windows)
@@ -189,6 +195,21 @@ std::vector<std::string> GuiHarness::windows() const {
 void GuiHarness::move_mouse(ImVec2 pos) {
   ImGui::SetCurrentContext(context_);
   ImGui::GetIO().MousePos = pos;
+  frame();
+}
+
+void GuiHarness::drag(ImVec2 from, ImVec2 to) {
+  move_mouse(from);
+  ImGui::GetIO().MouseDown[0] = true;
+  frame();
+  constexpr int kSteps = 5;
+  for (int i = 1; i <= kSteps; ++i) {
+    const float t = static_cast<float>(i) / kSteps;
+    ImGui::GetIO().MousePos = ImVec2(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+    frame();
+  }
+  ImGui::GetIO().MouseDown[0] = false;
+  frame();
   frame();
 }
 

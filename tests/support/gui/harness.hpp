@@ -55,6 +55,9 @@ class GuiHarness {
   std::vector<SeenItem> find_all(std::string_view label) const;
   std::optional<SeenItem> find(std::string_view label) const;
   bool exists(std::string_view label) const;
+  // Whether the status bar along the window's bottom edge shows `text` as
+  // its status line.
+  bool status_shows(std::string_view text) const;
   // Names of the windows drawn in the last frame.
   std::vector<std::string> windows() const;
 
@@ -66,6 +69,9 @@ class GuiHarness {
   void double_click_at(ImVec2 pos);
   void click_at(ImVec2 pos, int button = 0);
   void move_mouse(ImVec2 pos);
+  // Presses the left button at `from`, moves to `to` over a few frames and
+  // releases it there.
+  void drag(ImVec2 from, ImVec2 to);
   void hover(std::string_view label);
 
   // Keyboard: text arrives as characters, keys by the toolkit's key names.

@@ -77,7 +77,43 @@ TEST_F(CargoRunnerTest, RunsCargoInTheFolderOfTheNearestManifest) {
     EXPECT_FALSE(running());
   }
   EXPECT_EQ(cargo_->run_count(), 4);
-  EXPECT_EQ(app_.status.get(), "Idle") << "the status line is not the cargo runner's";
+}
+
+// The status line tells the latest run from its start to its end; what it
+// said before (a save, say) does not outlive the build.
+TEST_F(CargoRunnerTest, TheStatusTellsHowTheLatestRunEnded) {
+  const auto project = work_ / "blink";
+  testing::write_file(project / "Cargo.toml", "[package]\nname = \"blink\"\n");
+  const std::string warning = "warning: unused variable: `x`\n --> src/main.rs:2:9\n";
+  const std::string error = "error[E0425]: cannot find value `y` in this scope\n --> src/main.rs:3:5\n";
+  struct Case {
+    const char* name;
+    std::string cargo;
+    fs::path path;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"success", "exit 0", project, "✅ Build finished"},
+      {"success with a warning", "printf '%s' " + testing::sh_quote(warning) + " >&2", project,
+       "✅ Build finished with 1 warning"},
+      {"errors", "printf '%s' " + testing::sh_quote(warning + error + error) + " >&2; exit 101", project,
+       "❌ Build failed: 2 errors, 1 warning"},
+      {"a failure without diagnostics", "exit 101", project, "❌ cargo ended with a failure: see the output"},
+      {"no manifest", "exit 0", work_ / "empty",
+       "❌ Cargo run failed: ❌ No Cargo.toml found in path hierarchy starting from: \"" + (work_ / "empty").string() +
+           "\""},
+  };
+  fs::create_directories(work_ / "empty");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use_cargo(c.cargo);
+    app_.status.set("✅ Saved");
+    start(c.path);
+    EXPECT_EQ(app_.status.get(), "🔧 Building " + c.path.filename().string() + "...");
+    ASSERT_TRUE(testing::wait_until_idle(app_.busy));
+    app_.gui_queue.run();
+    EXPECT_EQ(app_.status.get(), c.status);
+  }
 }
 
 TEST_F(CargoRunnerTest, CreatesTheManifestForABareSrcMainRs) {
@@ -171,6 +207,8 @@ TEST_F(CargoRunnerTest, StopEndsANeverEndingRun) {
   ASSERT_TRUE(testing::wait_until_idle(app_.busy));
   EXPECT_EQ(app_.output.get(), std::string(kRunning) + "\ntick\n⏹ Stopped.");
   EXPECT_FALSE(running());
+  app_.gui_queue.run();
+  EXPECT_EQ(app_.status.get(), "⏹ Build stopped");
 
   // A later run starts afresh.
   use_cargo("echo again");
