@@ -113,7 +113,7 @@ bool running_work_can_stop(const MyApp& app) {
 
 bool build_project(MyApp& app, const GuiContextHandle& ctx) {
   if (app.busy.get()) return false;
-  build::run_project(app.build, app.jobs, app.build_cells(), ctx, app.current_folder, app.settings.hal_path);
+  build::run_project(app.build, app.jobs, app.build_cells(), ctx, build_folder(app), app.settings.hal_path);
   return true;
 }
 
