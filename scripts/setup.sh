@@ -12,9 +12,10 @@ debian_packages=(
   libx11-dev libxtst-dev libxdamage-dev xvfb xauth libgl1-mesa-dri netpbm xterm
   clang libclang-rt-14-dev
   qemu-system-misc binutils-riscv64-linux-gnu lld-14
+  socat
 )
 
-brew_packages="cmake pkg-config glfw freetype fontconfig curl nlohmann-json oniguruma asio tomlplusplus googletest google-benchmark"
+brew_packages="cmake pkg-config glfw freetype fontconfig curl nlohmann-json oniguruma asio tomlplusplus googletest google-benchmark socat"
 
 case "$(uname -s)" in
   Darwin)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ui/folder_browser.hpp"
+#include "board/board_state.hpp"
 #include "build/build_job.hpp"
 #include "build/problem_actions.hpp"
 #include "codegen/codegen_state.hpp"
@@ -120,6 +121,12 @@ class MyApp {
   build::BuildState build;
   // What a run reports into: the log, busy, the log's cap.
   build::BuildCells build_cells() const;
+
+  // --- Board (board/) ------------------------------------------------------
+  // The serial monitor, fed by a port or by a program standing in for the
+  // board. Its sources run as jobs of `jobs`, declared below: only the
+  // reference is taken here.
+  board::BoardState board{jobs, settings};
 
   // --- Run & Fix (runfix/) -------------------------------------------------
   // The latest loop of generating, building and sending the errors back.

@@ -6,7 +6,8 @@
 
 namespace oak {
 
-Result<ProcessOutput> open_in_terminal(const std::filesystem::path& script, std::chrono::milliseconds settle) {
+Result<ProcessOutput> open_in_terminal(const std::filesystem::path& script, std::chrono::milliseconds settle,
+                                       const EnvList& script_env) {
   std::error_code ec;
   auto absolute = std::filesystem::absolute(script, ec);
   if (ec) absolute = script;
@@ -16,11 +17,12 @@ Result<ProcessOutput> open_in_terminal(const std::filesystem::path& script, std:
   const std::string not_found = system_error_text(ENOENT);
   std::optional<Error> first_other_failure;
   std::string tried;
-  const auto commands = terminal_commands(absolute, terminal_env);
+  const auto commands = terminal_commands(absolute, terminal_env, script_env);
   for (const auto& command : commands) {
     ProcessSpec spec;
     spec.program = command.program;
     spec.args = command.args;
+    spec.extra_env = script_env;
     if (command.may_stay_running) spec.leave_running_after = settle;
     auto run = run_process(spec);
     if (run) return run;

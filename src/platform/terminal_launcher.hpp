@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/process.hpp"
@@ -23,16 +24,22 @@ struct TerminalCommand {
   bool may_stay_running = false;
 };
 
+using EnvList = std::vector<std::pair<std::string, std::string>>;
+
 // The commands to try, in order, for this platform. `terminal_env` is the
-// user's $TERMINAL, if any (used on Linux).
+// user's $TERMINAL, if any (used on Linux). `script_env` is what the script
+// must find in its environment: a terminal that starts the script itself
+// inherits it; macOS's Terminal, which does not, is handed it in the command.
 std::vector<TerminalCommand> terminal_commands(const std::filesystem::path& script,
-                                               const std::optional<std::string>& terminal_env);
+                                               const std::optional<std::string>& terminal_env,
+                                               const EnvList& script_env = {});
 
 // Opens `script` (made absolute) in a new terminal window with the first
 // command that can be started. The result is that launcher's output; a
 // launcher still running after `settle` is left to run on its own. The error
 // is the system's text when no launcher could be started.
 Result<ProcessOutput> open_in_terminal(const std::filesystem::path& script,
-                                       std::chrono::milliseconds settle = std::chrono::seconds(1));
+                                       std::chrono::milliseconds settle = std::chrono::seconds(1),
+                                       const EnvList& script_env = {});
 
 }  // namespace oak

@@ -5,7 +5,7 @@
 namespace oak {
 
 std::vector<TerminalCommand> terminal_commands(const std::filesystem::path& script,
-                                               const std::optional<std::string>& terminal_env) {
+                                               const std::optional<std::string>& terminal_env, const EnvList&) {
   // The command a terminal runs is never the path alone: xterm, and so the
   // Debian alternative it often is, hands a lone word it cannot exec (a
   // script without execute permission) to `$SHELL -c`, where a quote or ";"

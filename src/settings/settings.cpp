@@ -30,7 +30,8 @@ constexpr double kMaxSeconds = 86400;
 constexpr std::uint64_t kMaxByteCount = std::uint64_t{1} << 30;
 
 using Member = std::variant<std::string Settings::*, fs::path Settings::*, double Settings::*,
-                            std::optional<double> Settings::*, std::uint64_t Settings::*, int Settings::*>;
+                            std::optional<double> Settings::*, std::uint64_t Settings::*, int Settings::*,
+                            std::vector<std::string> Settings::*>;
 
 // What is wrong with a text value, if anything.
 using TextCheck = std::optional<std::string> (*)(std::string_view name, const std::string& value);
@@ -39,6 +40,9 @@ struct Field {
   std::string_view name;
   Member member;
   TextCheck check = nullptr;
+  // For whole numbers: the largest value that is no slip, and its unit.
+  std::uint64_t max_count = kMaxByteCount;
+  std::string_view unit = " bytes";
 };
 
 std::optional<std::string> check_protocol(std::string_view name, const std::string& value) {
@@ -65,6 +69,12 @@ const std::array<Field, std::size(kSettingNames)> kFields{{
     {kSettingNames[13], &Settings::max_generation_seconds},
     {kSettingNames[14], &Settings::max_log_bytes},
     {kSettingNames[15], &Settings::max_fix_rounds},
+    {kSettingNames[16], &Settings::serial_port},
+    // Faster than any UART a board's USB bridge drives.
+    {kSettingNames[17], &Settings::serial_baud, nullptr, 20'000'000, ""},
+    {kSettingNames[18], &Settings::serial_max_lines, nullptr, 10'000'000, " lines"},
+    {kSettingNames[19], &Settings::flash_command},
+    {kSettingNames[20], &Settings::chip},
 }};
 
 const Field* find_field(std::string_view name) {
@@ -107,10 +117,30 @@ std::optional<std::string> check_temperature(std::string_view name, double value
   return backticked(name) + " must be from 0 to 2, found " + format_seconds(value);
 }
 
-std::optional<std::string> check_byte_count(std::string_view name, std::uint64_t value) {
-  if (value >= 1 && value <= kMaxByteCount) return std::nullopt;
-  return backticked(name) + " must be from 1 to " + std::to_string(kMaxByteCount) + " bytes, found " +
-         std::to_string(value);
+std::optional<std::string> check_count(const Field& field, std::uint64_t value) {
+  if (value >= 1 && value <= field.max_count) return std::nullopt;
+  return backticked(field.name) + " must be from 1 to " + std::to_string(field.max_count) + std::string(field.unit) +
+         ", found " + std::to_string(value);
+}
+
+// An argument vector as TOML writes it: ["probe-rs", "run", "{elf}"].
+std::string toml_array(const std::vector<std::string>& words) {
+  std::string out = "[";
+  for (const auto& w : words) out += (out.size() > 1 ? ", " : "") + quoted_text(utf8_lossy(w), QuoteStyle::toml);
+  return out + "]";
+}
+
+// The words of a TOML array of strings; none when `node` is not one.
+std::optional<std::vector<std::string>> string_array(const toml::node& node) {
+  const auto* array = node.as_array();
+  if (!array) return std::nullopt;
+  std::vector<std::string> words;
+  for (const auto& item : *array) {
+    const auto* str = item.as_string();
+    if (!str) return std::nullopt;
+    words.push_back(str->get());
+  }
+  return words;
 }
 
 // Rounds beyond this would only spend the model's time on one program.
@@ -210,8 +240,37 @@ std::optional<std::string> apply_text(Settings& s, const Field& field, const std
         } else if constexpr (std::is_same_v<T, std::uint64_t>) {
           const auto value = parse_count(text);
           if (!value) return backticked(field.name) + " must be a whole number, found \"" + utf8_lossy(text) + "\"";
-          if (auto wrong = check_byte_count(field.name, *value)) return wrong;
+          if (auto wrong = check_count(field, *value)) return wrong;
           s.*member = *value;
+        } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+          // The file's form, ["probe-rs", "run", "{elf}"], or words split at spaces.
+          const std::string_view trimmed = trim_unicode_whitespace(text);
+          if (trimmed.starts_with('[')) {
+            const std::string wrapped = "v = " + std::string(trimmed);
+#if TOML_EXCEPTIONS
+            std::optional<std::vector<std::string>> words;
+            try {
+              const toml::table table = toml::parse(wrapped);
+              words = string_array(*table.get("v"));
+            } catch (const toml::parse_error&) {
+            }
+#else
+            auto parsed = toml::parse(wrapped);
+            const auto words = parsed ? string_array(*parsed.table().get("v")) : std::nullopt;
+#endif
+            if (!words)
+              return backticked(field.name) + " must be an array of strings, found \"" + utf8_lossy(text) + "\"";
+            s.*member = *words;
+          } else {
+            std::vector<std::string> words;
+            std::size_t at = 0;
+            while (at < trimmed.size()) {
+              const std::size_t end = std::min(trimmed.find(' ', at), trimmed.size());
+              if (end > at) words.emplace_back(trimmed.substr(at, end - at));
+              at = end + 1;
+            }
+            s.*member = std::move(words);
+          }
         } else if constexpr (std::is_same_v<T, int>) {
           const auto value = parse_count(text);
           if (!value) return backticked(field.name) + " must be a whole number, found \"" + utf8_lossy(text) + "\"";
@@ -253,8 +312,14 @@ std::optional<std::string> apply_node(Settings& s, const Field& field, const tom
           const auto* i = node.as_integer();
           if (!i) return backticked(field.name) + " must be a whole number, found " + std::string(type_phrase(node.type()));
           const std::uint64_t count = i->get() < 0 ? 0 : static_cast<std::uint64_t>(i->get());
-          if (auto wrong = check_byte_count(field.name, count)) return wrong;
+          if (auto wrong = check_count(field, count)) return wrong;
           s.*member = count;
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+          auto words = string_array(node);
+          if (!words)
+            return backticked(field.name) + " must be an array of strings, found " + std::string(type_phrase(node.type()));
+          s.*member = std::move(*words);
           return std::nullopt;
         } else if constexpr (std::is_same_v<T, int>) {
           const auto* i = node.as_integer();
@@ -463,6 +528,7 @@ std::vector<std::pair<std::string, std::string>> settings_rows(const Settings& s
             return std::to_string(settings.*member);
           else if constexpr (std::is_same_v<T, std::optional<double>>)
             return settings.*member ? format_seconds(*(settings.*member)) : std::string();
+          else if constexpr (std::is_same_v<T, std::vector<std::string>>) return toml_array(settings.*member);
           else return format_seconds(settings.*member);
         },
         field.member);

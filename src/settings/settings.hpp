@@ -36,6 +36,15 @@ struct Settings {
   std::uint64_t max_log_bytes = 16 * 1024 * 1024;
   // Run & Fix: rounds that send a build's errors back, after the first.
   int max_fix_rounds = 3;
+  // The Serial view: the port it connects to when it opens (empty: none),
+  // its rate, and how many lines it keeps.
+  std::string serial_port;
+  std::uint64_t serial_baud = 115200;
+  std::uint64_t serial_max_lines = 100000;
+  // Upload: the flashing tool's argument vector, "{elf}" and "{chip}" standing
+  // for the program and the `chip` setting; empty runs the start script.
+  std::vector<std::string> flash_command;
+  std::string chip;
 
   // Not settings of the file: the API key comes only from the environment
   // (OAKBENCH_API_KEY) so that it is never written anywhere, and the state
@@ -54,6 +63,8 @@ inline constexpr std::string_view kSettingNames[] = {
     "gpio_template_url", "connect_timeout_seconds", "idle_timeout_seconds", "model_server_protocol",
     "model",             "system_prompt",     "temperature",          "max_answer_bytes",
     "max_open_bytes",    "max_generation_seconds", "max_log_bytes", "max_fix_rounds",
+    "serial_port",       "serial_baud",       "serial_max_lines",     "flash_command",
+    "chip",
 };
 
 // The environment variable that carries the model server's API key.

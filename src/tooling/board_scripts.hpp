@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "settings/settings.hpp"
 #include "util/log_cell.hpp"
@@ -18,12 +21,26 @@ struct BoardScriptRun {
   std::string log;
 };
 
+// `path` as the user knows it: under the home folder as "~/…".
+std::string home_path_display(const std::filesystem::path& path);
+
+// Why the script at `path`, named by the setting `setting`, cannot be run
+// ("❌ The start script ~/Desktop/riscv.sh does not exist (setting
+// start_script_path)"), or none when it is an executable file. `role` is
+// "start" or "stop".
+std::optional<std::string> script_problem(const std::filesystem::path& path, std::string_view role,
+                                          std::string_view setting);
+
 // "🚀 Start" while the board is not running, "⛔ Stop" while it is.
 std::string_view board_button_label(bool board_running);
 
-// Opens the start script in a new terminal window.
+// Opens the start script in a new terminal window; `env` is added to the
+// environment the terminal is started with (the program to flash, say).
+// A script that is missing or not executable is reported without starting
+// anything.
 BoardScriptRun start_board_script(const std::filesystem::path& start_script,
-                                  std::chrono::milliseconds settle = std::chrono::seconds(1));
+                                  std::chrono::milliseconds settle = std::chrono::seconds(1),
+                                  const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // Runs the stop script itself (no shell) and waits for it.
 BoardScriptRun stop_board_script(const std::filesystem::path& stop_script);

@@ -4,6 +4,7 @@
 
 #include "app/my_app.hpp"
 #include "app/ui/output_view.hpp"
+#include "board/ui/serial_view.hpp"
 #include "build/problem_actions.hpp"
 #include "build/ui/problems_view.hpp"
 #include "codegen/code_file.hpp"
@@ -47,6 +48,14 @@ void register_bottom_views(MyApp& app) {
                                           number);
           },
       .dark = [&app] { return app.dark_theme; },
+  }));
+  app.bottom_views.add(std::make_unique<SerialView>(SerialView::Model{
+      .monitor = app.board.serial,
+      .startup_port = [&app] { return app.settings.serial_port; },
+      .save_folder = [&app] {
+        const auto folders = app.open_folders.get();
+        return folders.empty() ? app.current_folder : folders.front();
+      },
   }));
 }
 

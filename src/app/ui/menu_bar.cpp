@@ -175,7 +175,11 @@ void draw_menu_bar(MyApp& app, const GuiContextHandle& ctx) {
     run_menu(app, ctx);
     terminal_menu(app);
     ImGui::BeginGroup();
-    toggle_board_scripts(app.board_running, app.output, app.settings);
+    toggle_board_scripts(
+        app.board_running, app.output, app.settings, [&app] { app.board.serial.release(); },
+        [&app, &ctx](bool running) {
+          if (!running) app.board.serial.resume(ctx);
+        });
     ImGui::EndGroup();
     ImGui::EndMenuBar();
   }

@@ -15,6 +15,7 @@ namespace oak {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -74,6 +75,11 @@ max_open_bytes = 2097152
 max_generation_seconds = 90
 max_log_bytes = 65536
 max_fix_rounds = 5
+serial_port = "/dev/ttyACM0"
+serial_baud = 921600
+serial_max_lines = 5000
+flash_command = ["probe-rs", "run", "--chip", "{chip}", "{elf}"]
+chip = "esp32c3"
 )");
   Environment e = env();
   e["OAKBENCH_SETTINGS_FILE"] = file().string();
@@ -96,8 +102,44 @@ max_fix_rounds = 5
   EXPECT_EQ(loaded.settings.max_generation_seconds, 90);
   EXPECT_EQ(loaded.settings.max_log_bytes, 65536u);
   EXPECT_EQ(loaded.settings.max_fix_rounds, 5);
+  EXPECT_EQ(loaded.settings.serial_port, "/dev/ttyACM0");
+  EXPECT_EQ(loaded.settings.serial_baud, 921600u);
+  EXPECT_EQ(loaded.settings.serial_max_lines, 5000u);
+  EXPECT_EQ(loaded.settings.flash_command,
+            std::vector<std::string>({"probe-rs", "run", "--chip", "{chip}", "{elf}"}));
+  EXPECT_EQ(loaded.settings.chip, "esp32c3");
   EXPECT_EQ(loaded.supplied.size(), std::size(kSettingNames));
   for (const auto name : kSettingNames) EXPECT_EQ(loaded.source_of(name), SettingSource::file) << name;
+}
+
+TEST_F(SettingsTest, TheFlashCommandIsAnArgumentVectorInTheFileOrTheEnvironment) {
+  const struct {
+    const char* text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {R"(["openocd", "-f", "board/x.cfg", "-c", "program {elf} verify reset exit"])",
+       {"openocd", "-f", "board/x.cfg", "-c", "program {elf} verify reset exit"}},
+      {"  probe-rs  run --chip {chip} {elf} ", {"probe-rs", "run", "--chip", "{chip}", "{elf}"}},
+      {"[]", {}},
+  };
+  for (const auto& c : cases) {
+    Environment e = env();
+    e["OAKBENCH_FLASH_COMMAND"] = c.text;
+    const LoadedSettings loaded = load_settings(e);
+    EXPECT_THAT(described(loaded), IsEmpty()) << c.text;
+    EXPECT_EQ(loaded.settings.flash_command, c.words) << c.text;
+  }
+  Environment e = env();
+  e["OAKBENCH_FLASH_COMMAND"] = "[\"probe-rs\", 3]";
+  e["OAKBENCH_SERIAL_BAUD"] = "0";
+  write_settings("flash_command = \"probe-rs run\"\nserial_max_lines = 20000000\n");
+  e["OAKBENCH_SETTINGS_FILE"] = file().string();
+  const auto problems = described(load_settings(e));
+  EXPECT_THAT(problems, Contains(HasSubstr("`flash_command` must be an array of strings, found a string")));
+  EXPECT_THAT(problems, Contains(HasSubstr("`serial_max_lines` must be from 1 to 10000000 lines, found 20000000")));
+  EXPECT_THAT(problems,
+              Contains("OAKBENCH_FLASH_COMMAND: `flash_command` must be an array of strings, found \"[\"probe-rs\", 3]\""));
+  EXPECT_THAT(problems, Contains("OAKBENCH_SERIAL_BAUD: `serial_baud` must be from 1 to 20000000, found 0"));
 }
 
 TEST_F(SettingsTest, EnvironmentBeatsTheFile) {
@@ -186,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "unknown setting `colour`; known settings are model_server_url, hal_path, "
                     "start_script_path, stop_script_path, gpio_template_url, connect_timeout_seconds, "
                     "idle_timeout_seconds, model_server_protocol, model, system_prompt, temperature, "
-                    "max_answer_bytes, max_open_bytes, max_generation_seconds, max_log_bytes, max_fix_rounds"},
+                    "max_answer_bytes, max_open_bytes, max_generation_seconds, max_log_bytes, max_fix_rounds, serial_port, serial_baud, "
+                    "serial_max_lines, flash_command, chip"},
         BadFileCase{"UnknownProtocol", "model_server_protocol = \"OpenAI\"",
                     "`model_server_protocol` must be \"oakbench\", \"openai\" or \"ollama\", found \"OpenAI\""},
         BadFileCase{"TemperatureTooHigh", "temperature = 2.5", "`temperature` must be from 0 to 2, found 2.5"},
@@ -308,7 +351,9 @@ TEST(SettingsRows, ListEveryEffectiveValueInDisplayOrder) {
                                 Row{"model", ""}, Row{"system_prompt", std::string(kDefaultSystemPrompt)},
                                 Row{"temperature", ""}, Row{"max_answer_bytes", "8388608"},
                                 Row{"max_open_bytes", "33554432"}, Row{"max_generation_seconds", "600"},
-                                Row{"max_log_bytes", "16777216"}, Row{"max_fix_rounds", "3"}));
+                                Row{"max_log_bytes", "16777216"}, Row{"max_fix_rounds", "3"},
+                                Row{"serial_port", ""}, Row{"serial_baud", "115200"},
+                                Row{"serial_max_lines", "100000"}, Row{"flash_command", "[]"}, Row{"chip", ""}));
 }
 
 TEST_F(SettingsTest, ApiKeyComesFromTheEnvironmentAndIsNeverPrinted) {

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,7 +81,8 @@ TEST_F(BoardScriptsTest, FailedScriptsSwitchStateButSayTheyFailed) {
   testing::write_script(settings_.stop_script_path, "echo partly; exit 2");
   click();
   EXPECT_FALSE(running_);
-  EXPECT_EQ(output_.get(), "❌ Stop Script Output (exit status 2):\npartly\n\n⚠️ Errors:\n");
+  EXPECT_EQ(output_.get(), "❌ The stop script " + settings_.stop_script_path.string() +
+                               " failed (exit status 2):\npartly\n\n⚠️ Errors:\n");
 }
 
 TEST_F(BoardScriptsTest, NoLauncherLeavesTheBoardStopped) {
@@ -96,12 +98,66 @@ TEST_F(BoardScriptsTest, AStopScriptThatCannotStartLeavesTheBoardRunning) {
                   fs::perm_options::replace);
   click();
   EXPECT_TRUE(running_);
-  EXPECT_EQ(output_.get(), std::string("❌ Failed to run stop script: ") + std::strerror(EACCES));
+  const std::string shown = settings_.stop_script_path.string();
+  EXPECT_EQ(output_.get(), "❌ The stop script " + shown +
+                               " is not executable (setting stop_script_path); make it so with: chmod +x " + shown);
 
   settings_.stop_script_path = scripts_ / "absent.sh";
   click();
   EXPECT_TRUE(running_);
-  EXPECT_EQ(output_.get(), std::string("❌ Failed to run stop script: ") + std::strerror(ENOENT));
+  EXPECT_EQ(output_.get(), "❌ The stop script " + settings_.stop_script_path.string() +
+                               " does not exist (setting stop_script_path)");
+}
+
+// Nothing is launched for a start script that cannot run: the terminal
+// would open only to say so, and the button would claim the board runs.
+TEST_F(BoardScriptsTest, AStartScriptThatCannotRunIsSaidBeforeAnythingIsLaunched) {
+  FakeProgram launcher(bin_.path(), kLauncher, "echo launched");
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string says;
+  } cases[] = {
+      {"missing", [](const fs::path&) {}, " does not exist (setting start_script_path)"},
+      {"folder", [](const fs::path& p) { fs::create_directories(p); }, " is a folder, not a script (setting start_script_path)"},
+      {"not executable", [](const fs::path& p) { testing::write_file(p, "echo hi\n"); },
+       " is not executable (setting start_script_path); make it so with: chmod +x "},
+  };
+  for (const auto& c : cases) {
+    settings_.start_script_path = scripts_ / c.name;
+    c.make(settings_.start_script_path);
+    click();
+    EXPECT_FALSE(running_) << c.name;
+    EXPECT_EQ(output_.get().rfind("❌ The start script " + settings_.start_script_path.string() + c.says, 0), 0u)
+        << output_.get();
+  }
+  EXPECT_EQ(launcher.run_count(), 0);
+}
+
+TEST_F(BoardScriptsTest, PathsUnderHomeAreShownFromTilde) {
+  testing::ScopedEnv home("HOME", scripts_.path().string() + "/");
+  settings_.start_script_path = scripts_ / "Desktop" / "riscv.sh";
+  click();
+  EXPECT_EQ(output_.get(), "❌ The start script ~/Desktop/riscv.sh does not exist (setting start_script_path)");
+  EXPECT_EQ(home_path_display("/elsewhere/riscv.sh"), "/elsewhere/riscv.sh");
+  EXPECT_EQ(home_path_display(scripts_.path().string() + "x/riscv.sh"), scripts_.path().string() + "x/riscv.sh");
+}
+
+TEST_F(BoardScriptsTest, TheStartScriptIsToldWhatItIsGiven) {
+  // The fake terminal runs what it is handed, as a terminal would; macOS's
+  // is handed the variables in the command.
+#ifdef __APPLE__
+  FakeProgram launcher(bin_.path(), kLauncher, "while [ \"$1\" != /usr/bin/env ]; do shift; done; exec \"$@\"");
+#else
+  FakeProgram launcher(bin_.path(), kLauncher, "shift; exec \"$@\"");
+#endif
+  const fs::path seen = scripts_ / "seen.txt";
+  testing::write_script(settings_.start_script_path, "echo \"$OAKBENCH_ELF|$OAKBENCH_PROJECT\" > " + seen.string());
+  const auto run = start_board_script(settings_.start_script_path, 2s,
+                                      {{"OAKBENCH_ELF", "/p/target/blink"}, {"OAKBENCH_PROJECT", "/p"}});
+  EXPECT_TRUE(run.started) << run.log;
+  ASSERT_TRUE(testing::wait_until([&] { return fs::exists(seen); }, 5s));
+  EXPECT_EQ(testing::read_file(seen), "/p/target/blink|/p\n");
 }
 
 TEST_F(BoardScriptsTest, StopScriptIsNotLookedUpOnPath) {
@@ -253,9 +309,11 @@ TEST(BoardScriptInXterm, AQuoteOrSemicolonInThePathNeverRunsAsShellSyntax) {
   testing::write_script(odd, "echo ran >> " + testing::sh_quote(marker.string()));
 
   // Without execute permission the script cannot run; xterm given the path
-  // alone would then have handed it to the shell.
+  // alone would then have handed it to the shell. It is not even launched.
   fs::permissions(odd, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-  EXPECT_TRUE(start_board_script(odd, 20s).started);
+  const auto refused = start_board_script(odd, 20s);
+  EXPECT_FALSE(refused.started);
+  EXPECT_NE(refused.log.find("is not executable (setting start_script_path)"), std::string::npos) << refused.log;
   EXPECT_FALSE(fs::exists(scripts / "hacked2"));
   EXPECT_FALSE(fs::exists(marker));
 

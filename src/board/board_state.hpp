@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "board/serial_monitor.hpp"
+#include "settings/settings.hpp"
+#include "util/job.hpp"
+
+namespace oak::board {
+
+// What the window keeps of the board: its serial monitor.
+struct BoardState {
+  BoardState(JobRunner& jobs, const Settings& settings)
+      : serial(jobs, static_cast<std::size_t>(settings.serial_max_lines)) {
+    serial.config.baud = static_cast<std::uint32_t>(settings.serial_baud);
+    serial.port_path = settings.serial_port;
+  }
+
+  SerialMonitor serial;
+};
+
+}  // namespace oak::board
