@@ -77,7 +77,7 @@ void SerialView::draw(const GuiContextHandle& ctx) {
   draw_options_row();
   const float send_row = ImGui::GetFrameHeightWithSpacing();
   ImGui::BeginChild("serial_lines", ImVec2(0, -send_row), true, ImGuiWindowFlags_HorizontalScrollbar);
-  draw_lines();
+  draw_lines(ctx);
   ImGui::EndChild();
   draw_send_row();
   draw_save_popup();
@@ -144,8 +144,6 @@ void SerialView::draw_port_row(const GuiContextHandle& ctx) {
       focus_send_ = true;
     }
   }
-  ImGui::SameLine();
-  label(monitor.state_text().c_str());
 }
 
 void SerialView::draw_options_row() {
@@ -164,16 +162,14 @@ void SerialView::draw_options_row() {
     }
     ImGui::OpenPopup("Save the serial log");
   }
-  if (!message_.empty()) {
-    ImGui::SameLine();
-    label(message_.c_str());
-  }
+  ImGui::SameLine();
+  label(message_.empty() ? model_.monitor.state_text().c_str() : message_.c_str());
 }
 
-void SerialView::draw_lines() {
+void SerialView::draw_lines(const GuiContextHandle& ctx) {
   const auto& log = model_.monitor.log();
   const auto range = log->range();
-  seen_version_ = range.version;
+  const bool grew = std::exchange(seen_version_, range.version) != range.version;
   // Following the newest line until the user scrolls up, and again once
   // they scroll back to the end.
   const bool follow = auto_scroll_ && ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.0f;
@@ -188,7 +184,11 @@ void SerialView::draw_lines() {
     for (auto i = static_cast<int>(lines.size()); i < clipper.DisplayEnd - clipper.DisplayStart; ++i)
       ImGui::NewLine();
   }
-  if (follow) ImGui::SetScrollHereY(1.0f);
+  if (follow) {
+    ImGui::SetScrollHereY(1.0f);
+    // The scroll takes effect on the next frame, which nothing else may ask for.
+    if (grew && ctx) ctx->request_repaint();
+  }
 }
 
 void SerialView::draw_send_row() {

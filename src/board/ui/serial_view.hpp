@@ -32,7 +32,7 @@ class SerialView : public View {
  private:
   void draw_port_row(const GuiContextHandle& ctx);
   void draw_options_row();
-  void draw_lines();
+  void draw_lines(const GuiContextHandle& ctx);
   void draw_send_row();
   void draw_save_popup();
 
