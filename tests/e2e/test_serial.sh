@@ -31,9 +31,9 @@ window_up "$work"
 
 # Positions in the 1280x800 window: the bottom panel's "🔌 Serial" tab, its
 # "💾 Save" button and the send field.
-serial_tab=(420 600)
-save_button=(620 660)
-send_field=(540 780)
+serial_tab=(420 576)
+save_button=(620 636)
+send_field=(540 756)
 
 # The view connects to serial_port the first time it is shown.
 step click "${serial_tab[@]}"
