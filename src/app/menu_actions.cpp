@@ -156,7 +156,13 @@ void run_prompt_and_fix(MyApp& app, const GuiContextHandle& ctx) {
            start = std::make_shared<LoopStart>()](const LandedCode& code) {
             codegen::take_landed_code(tabs, code);
             if (!start->seen) *start = {true, code.before};
-            if (start->before) review.open(code.file, *start->before, code.text);
+            if (!start->before) return;
+            // A stopped first round taken back leaves nothing to review.
+            if (*start->before == code.text) {
+              if (review.is_open()) review.close();
+              return;
+            }
+            review.open(code.file, *start->before, code.text);
           },
       .project_files_written = [&app](const tooling::ProjectFilesWritten& written) { take_up_project_files(app, written); },
   };

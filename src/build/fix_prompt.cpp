@@ -4,6 +4,10 @@ namespace oak::build {
 
 namespace {
 
+std::string counted(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string header(const Diagnostic& d) {
   std::string out = d.severity == Severity::error ? "error" : "warning";
   if (!d.code.empty()) out += "[" + d.code + "]";
@@ -26,6 +30,15 @@ std::string fix_prompt(const DiagnosticReport& report, const std::optional<std::
   }
   if (program) out += "The current src/main.rs:\n```rust\n" + *program + "\n```\n";
   return out;
+}
+
+std::string fix_note(const DiagnosticReport& report) {
+  return "Fix: " + (report.errors > 0 ? counted(report.errors, "error", "errors")
+                                      : counted(report.warnings, "warning", "warnings"));
+}
+
+std::string build_verdict(const DiagnosticReport& report) {
+  return report.errors > 0 ? "❌ " + counted(report.errors, "error", "errors") : "✅";
 }
 
 }  // namespace oak::build

@@ -13,4 +13,11 @@ namespace oak::build {
 // `program` (src/main.rs as it is now).
 std::string fix_prompt(const DiagnosticReport& report, const std::optional<std::string>& program);
 
+// What the history calls the code a fix prompt produced: "Fix: 3 errors"
+// ("Fix: 2 warnings" when there were only warnings).
+std::string fix_note(const DiagnosticReport& report);
+
+// A build's result in one short text: "✅", "❌ 3 errors" ("❌ 1 error").
+std::string build_verdict(const DiagnosticReport& report);
+
 }  // namespace oak::build

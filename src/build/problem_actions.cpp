@@ -102,7 +102,8 @@ void fix_with_model(const Problems& problems, const codegen::RequestWiring& wiri
       if (auto text = read_regular_file(target, wiring.settings.max_open_bytes); text && !text->more)
         program = std::move(text->bytes);
   }
-  codegen::send_prompt(wiring, ctx, fix_prompt(problems.result()->report, program));
+  const DiagnosticReport& report = problems.result()->report;
+  codegen::send_prompt(wiring, ctx, fix_prompt(report, program), fix_note(report));
 }
 
 }  // namespace oak::build

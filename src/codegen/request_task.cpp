@@ -70,7 +70,8 @@ Status replace_target(const RequestTask& task, const std::string& code, std::opt
   if (Status written = write_file_atomically(task.target, code); !written) return written;
   // Only for the History view's labels: a note that fails costs nothing else.
   if (!task.history_root.empty())
-    (void)workspace::FileHistory(task.history_root).note_origin(task.target, code, task.request.prompt);
+    (void)workspace::FileHistory(task.history_root).note_origin(
+        task.target, code, task.history_note.empty() ? task.request.prompt : task.history_note);
   return Ok{};
 }
 

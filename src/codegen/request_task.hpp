@@ -30,6 +30,8 @@ struct RequestTask {
   std::filesystem::path target;
   // Where the file's earlier versions are kept; empty: nowhere.
   std::filesystem::path history_root;
+  // What the history says produced the code ("Fix: 3 errors"); empty: the prompt.
+  std::string history_note;
 
   // The code as it is written, from the answer's code (the formatter, say);
   // none writes it as the answer gave it.

@@ -41,9 +41,11 @@ RequestTask request_task_for(const RequestWiring& wiring, const GuiContextHandle
   };
 }
 
-void send_prompt(const RequestWiring& wiring, const GuiContextHandle& ctx, std::string text) {
+void send_prompt(const RequestWiring& wiring, const GuiContextHandle& ctx, std::string text,
+                 std::string history_note) {
   wiring.status.set("🔁 Sending prompt...");
   RequestTask task = request_task_for(wiring, ctx, std::move(text));
+  task.history_note = std::move(history_note);
   // The queue is drained by the window that owns these tabs, and dies with it.
   std::vector<Tab>& tabs = wiring.open_tabs;
   CodeReview& review = wiring.state.review;

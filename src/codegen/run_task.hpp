@@ -37,8 +37,10 @@ void run_task(const RequestWiring& wiring, const GuiContextHandle& ctx, const st
 
 // Sends `text` to the model server as the prompt bar would, whatever it says
 // (no GPIO dialog). The code it writes reaches the file's open tabs when the
-// window drains its queue.
-void send_prompt(const RequestWiring& wiring, const GuiContextHandle& ctx, std::string text);
+// window drains its queue. `history_note` names the code in the history
+// (empty: the prompt).
+void send_prompt(const RequestWiring& wiring, const GuiContextHandle& ctx, std::string text,
+                 std::string history_note = {});
 
 // The request send_prompt would make of `text`, for work that runs it itself.
 oak::RequestTask request_task_for(const RequestWiring& wiring, const GuiContextHandle& ctx, std::string text);

@@ -8,6 +8,8 @@
 #include "runfix/rounds.hpp"
 #include "util/bounded_text.hpp"
 #include "util/file_io.hpp"
+#include "util/text.hpp"
+#include "workspace/file_history.hpp"
 
 namespace oak::runfix {
 namespace {
@@ -61,6 +63,29 @@ void save_round(const LoopTask& task, const LandedCode& code) {
     task.to_gui([written, taken = task.project_files_written] { taken(written); });
 }
 
+// A round whose build was stopped did not finish: the file goes back to
+// what it held before the round, and the round's code stays in the history.
+void take_back_round(const LoopTask& task, Transcript& log, const LandedCode& code, int round) {
+  if (!code.before) return;
+  const std::string name = path_display(code.file.filename());
+  if (!task.request.history_root.empty()) {
+    if (const Status kept = workspace::FileHistory(task.request.history_root).record(code.file, code.text); !kept) {
+      log.line("⚠️ Kept round " + std::to_string(round) + "'s code in " + name +
+               ": it could not be kept in the history (" + kept.error().message + ")");
+      return;
+    }
+  }
+  if (const Status written = write_file_atomically(code.file, *code.before); !written) {
+    log.line("⚠️ " + name + " still holds round " + std::to_string(round) + "'s code: " + written.error().message);
+    return;
+  }
+  if (task.to_gui && task.code_landed)
+    task.to_gui([back = LandedCode{code.file, *code.before, code.text}, landed = task.code_landed] { landed(back); });
+  log.line(round > 1 ? "↩ " + name + " holds round " + std::to_string(round - 1) +
+                           "'s code again; the stopped round's is in 🕘 History"
+                     : "↩ " + name + " holds what it held before again; the stopped round's code is in 🕘 History");
+}
+
 std::optional<std::string> program_for_fix(const LoopTask& task) {
   if (!task.prompt_carries_program) return std::nullopt;
   auto text = read_regular_file(task.request.target, task.max_open_bytes);
@@ -102,12 +127,20 @@ LoopOutcome loop(const LoopTask& task, std::stop_token stop) {
                                 stop);
     built_at = std::chrono::steady_clock::now();
     log.take_step();
-    if (stop.stop_requested()) return finish(task, log, {Kind::stopped, "⏹ Stopped.", round, last_build, longest_gap});
+    if (stop.stop_requested()) {
+      take_back_round(task, log, *generation.landed, round);
+      return finish(task, log, {Kind::stopped, "⏹ Stopped.", round, last_build, longest_gap});
+    }
     if (!built.result) return finish(task, log, {Kind::failed, "❌ The build did not run to its end; the output panel says why", round, last_build});
     last_build = built.result;
     // No answer of the model can install a target or bring a HAL.
     if (const build::SetupError* setup = built.setup_error())
       return finish(task, log, {Kind::failed, setup->text, round, last_build, longest_gap});
+
+    // Only for the History view's labels: a note that fails costs nothing else.
+    if (!request.history_root.empty())
+      (void)workspace::FileHistory(request.history_root)
+          .note_build(generation.landed->file, generation.landed->text, build::build_verdict(built.result->report));
 
     const ErrorSet errors = error_set(built.result->report);
     const RoundVerdict verdict = judge_round(round, task.max_fix_rounds, errors, previous);
@@ -120,6 +153,7 @@ LoopOutcome loop(const LoopTask& task, std::stop_token stop) {
     log.line(heading);
     task.request.status.set(heading);
     request.request.prompt = build::fix_prompt(built.result->report, program_for_fix(task));
+    request.history_note = build::fix_note(built.result->report);
   }
 }
 

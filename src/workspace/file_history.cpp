@@ -27,8 +27,15 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxNameBytes = 100;
 
 constexpr std::string_view kPathFile = "path";
-constexpr std::string_view kOriginFile = "origin";
-constexpr std::string_view kPromptSuffix = ".prompt";
+// What is known of the file's current content, copied beside it as a note
+// when it becomes a version: the prompt it answers, and its build's result.
+struct NoteKind {
+  std::string_view pending;  // file in the folder: a key, a line break, the text
+  std::string_view suffix;   // beside the version
+};
+constexpr NoteKind kPromptNote{"origin", ".prompt"};
+constexpr NoteKind kBuildNote{"built", ".build"};
+constexpr NoteKind kNotes[] = {kPromptNote, kBuildNote};
 
 // Version numbers have at most this many digits: far more than a lifetime of
 // saves, far less than a wrap of the counter.
@@ -122,9 +129,9 @@ Result<std::string> read_bounded(const fs::path& path, std::uint64_t max_bytes =
   return std::move(read->bytes);
 }
 
-fs::path prompt_note(const fs::path& version) {
+fs::path note_beside(const fs::path& version, const NoteKind& kind) {
   fs::path note = version;
-  note += kPromptSuffix;
+  note += kind.suffix;
   return note;
 }
 
@@ -197,11 +204,13 @@ Status FileHistory::record(const fs::path& file, std::string_view content) {
   auto version = create_version(folder, kept->empty() ? 1 : kept->back().number + 1, content);
   if (!version) return version.error();
   // A note is a nicety: one that cannot be read or written costs no version.
-  if (auto origin = read_regular_file(folder / kOriginFile, 64 * 1024); origin && !origin->more) {
-    const std::string_view text = origin->bytes;
+  for (const NoteKind& kind : kNotes) {
+    auto pending = read_regular_file(folder / kind.pending, 64 * 1024);
+    if (!pending || pending->more) continue;
+    const std::string_view text = pending->bytes;
     const std::size_t line_end = text.find('\n');
     if (line_end != std::string_view::npos && text.substr(0, line_end) == origin_key(content))
-      (void)write_file_atomically(prompt_note(*version), text.substr(line_end + 1));
+      (void)write_file_atomically(note_beside(*version, kind), text.substr(line_end + 1));
   }
   // Pruned by a fresh listing: another process may have added versions.
   kept = list_versions(folder);
@@ -210,20 +219,35 @@ Status FileHistory::record(const fs::path& file, std::string_view content) {
   // Pruned only once the new version is safe, so a failure never costs history.
   for (std::size_t i = 0; i + kMaxVersions < kept->size(); ++i) {
     fs::remove((*kept)[i].path, ec);
-    std::error_code note_ec;
-    fs::remove(prompt_note((*kept)[i].path), note_ec);
+    for (const NoteKind& kind : kNotes) {
+      std::error_code note_ec;
+      fs::remove(note_beside((*kept)[i].path, kind), note_ec);
+    }
     if (ec == std::errc::no_such_file_or_directory) continue;  // pruned by another process
     if (ec) return failure("could not remove", (*kept)[i].path, ec.message(), ec);
   }
   return Ok{};
 }
 
-Status FileHistory::note_origin(const fs::path& file, std::string_view content, std::string_view prompt) {
-  auto folder = folder_for(file);
+namespace {
+
+Status note_pending(const FileHistory& history, const NoteKind& kind, const fs::path& file, std::string_view content,
+                    std::string_view text) {
+  auto folder = history.folder_for(file);
   if (!folder) return folder.error();
   if (Status made = create_private_folders(*folder); !made)
     return failure("could not create", *folder, made.error().message, made.error().code);
-  return write_file_atomically(*folder / kOriginFile, origin_key(content) + "\n" + std::string(prompt));
+  return write_file_atomically(*folder / kind.pending, origin_key(content) + "\n" + std::string(text));
+}
+
+}  // namespace
+
+Status FileHistory::note_origin(const fs::path& file, std::string_view content, std::string_view prompt) {
+  return note_pending(*this, kPromptNote, file, content, prompt);
+}
+
+Status FileHistory::note_build(const fs::path& file, std::string_view content, std::string_view verdict) {
+  return note_pending(*this, kBuildNote, file, content, verdict);
 }
 
 Result<std::vector<VersionEntry>> FileHistory::entries(const fs::path& file) const {
@@ -234,9 +258,11 @@ Result<std::vector<VersionEntry>> FileHistory::entries(const fs::path& file) con
   std::vector<VersionEntry> out;
   for (const Version& v : *kept) {
     std::error_code ec;
-    VersionEntry entry{v.number, fs::last_write_time(v.path, ec), {}};
-    if (auto note = read_regular_file(prompt_note(v.path), 64 * 1024); note && !note->more)
+    VersionEntry entry{v.number, fs::last_write_time(v.path, ec), {}, {}};
+    if (auto note = read_regular_file(note_beside(v.path, kPromptNote), 64 * 1024); note && !note->more)
       entry.prompt = std::move(note->bytes);
+    if (auto note = read_regular_file(note_beside(v.path, kBuildNote), 1024); note && !note->more)
+      entry.build = std::move(note->bytes);
     out.push_back(std::move(entry));
   }
   return out;

@@ -21,6 +21,8 @@ struct VersionEntry {
   std::filesystem::file_time_type kept_at;
   // The prompt whose answer this content was, when that is known.
   std::string prompt;
+  // Its build's result ("✅", "❌ 3 errors") when one ran on it.
+  std::string build;
 };
 
 // Earlier contents of files that generated code replaces, so that they can
@@ -36,7 +38,8 @@ struct VersionEntry {
 // whose answer it was: note_origin() tells the history which prompt the
 // file's current content answers (in a file `origin`: a hash of the content,
 // a line break, the prompt), and the note is written when that content is
-// recorded. Readers that know no notes see only the versions.
+// recorded. note_build() does the same for a build's result (NNNNNN.build).
+// Readers that know no notes see only the versions.
 //
 // A file is known by its absolute path with links resolved, so two
 // spellings of one file share one history.
@@ -66,6 +69,8 @@ class FileHistory {
 
   // Remembers that `content`, now in `file`, answers `prompt`.
   Status note_origin(const std::filesystem::path& file, std::string_view content, std::string_view prompt);
+  // Remembers that a build of `content`, now in `file`, gave `verdict`.
+  Status note_build(const std::filesystem::path& file, std::string_view content, std::string_view verdict);
 
   // The kept versions of `file`, oldest first, without their contents.
   Result<std::vector<VersionEntry>> entries(const std::filesystem::path& file) const;

@@ -17,6 +17,7 @@
 #include "support/processes.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait.hpp"
+#include "workspace/file_history.hpp"
 
 namespace oak {
 namespace {
@@ -73,6 +74,7 @@ class BoardRunAndFix : public ::testing::Test {
     settings.model = "oakbench-demo";
     settings.idle_timeout_seconds = 60;
     settings.max_fix_rounds = max_fix_rounds;
+    settings.state_directory = dir_ / "state";
     app_ = std::make_unique<MyApp>(settings);
     app_->open_folders.set({project_});
     app_->prompt = "print a line on the UART";
@@ -120,6 +122,12 @@ TEST_F(BoardRunAndFix, AnErrorGoesBackWithItsPlaceAndTheProgramAndTheFixBuilds) 
   EXPECT_NE(log.find("✅ Builds after 2 rounds"), std::string::npos);
   ASSERT_NE(app_->build.problems.result(), nullptr) << "the last build reaches the Problems view";
   EXPECT_EQ(app_->build.problems.result()->report.errors, 0);
+  // The first round's code is a version, named by the prompt and its build.
+  const auto entries = workspace::FileHistory(dir_ / "state" / "history").entries(main_rs_);
+  ASSERT_TRUE(entries) << entries.error().message;
+  ASSERT_EQ(entries->size(), 1u);
+  EXPECT_EQ(entries->front().prompt, "print a line on the UART");
+  EXPECT_EQ(entries->front().build, "❌ 1 error");
   ::testing::Test::RecordProperty("longest_gap_us", std::to_string(app_->run_fix.job->outcome()->longest_gap.count()));
 }
 
@@ -141,7 +149,7 @@ TEST_F(BoardRunAndFix, NoFixRoundsLeftSaysWhatTheFileHolds) {
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
-TEST_F(BoardRunAndFix, StopDuringTheSecondBuildEndsItsProcessGroupAndLeavesThatRoundsFile) {
+TEST_F(BoardRunAndFix, StopDuringTheSecondBuildEndsItsProcessGroupAndTakesThatRoundBack) {
   // The second build waits in a child of cargo's, so that Stop surely comes
   // while it runs; the real cargo does the rest.
   const fs::path bin = dir_ / "slow-bin";
@@ -162,9 +170,14 @@ TEST_F(BoardRunAndFix, StopDuringTheSecondBuildEndsItsProcessGroupAndLeavesThatR
   finish();
   EXPECT_EQ(app_->status.get(), "⏹ Stopped.");
   EXPECT_TRUE(testing::wait_until([&] { return testing::process_gone(sleeper); })) << "cargo's group outlived Stop";
-  EXPECT_NE(read_file(main_rs_).find("println!(\"fixed\")"), std::string::npos)
-      << "the file holds the round whose build was stopped";
+  EXPECT_NE(read_file(main_rs_).find("missing_value"), std::string::npos)
+      << "the file holds the first round's code: " << read_file(main_rs_);
   EXPECT_EQ(server.requests().size(), 2u);
+  const auto entries = workspace::FileHistory(dir_ / "state" / "history").entries(main_rs_);
+  ASSERT_TRUE(entries) << entries.error().message;
+  ASSERT_FALSE(entries->empty());
+  EXPECT_EQ(entries->back().prompt, "Fix: 1 error") << "the stopped round's code is kept, named by its prompt";
+  EXPECT_NE(app_->output.get().find("holds round 1's code again"), std::string::npos) << app_->output.get();
 }
 
 }  // namespace

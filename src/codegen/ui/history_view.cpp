@@ -109,6 +109,12 @@ void HistoryView::draw(const GuiContextHandle&) {
       // The time first: a long prompt is what the list's edge may cut.
       ImGui::TextColored(v.weak_text, "%s", local_time(e.kept_at).c_str());
       ImGui::SameLine();
+      if (!e.build.empty()) {
+        want_glyphs(e.build, ImGui::GetFont());
+        // The mark's own colour says it.
+        ImGui::TextUnformatted(e.build.c_str());
+        ImGui::SameLine();
+      }
       if (ImGui::Selectable((text + "###version" + number).c_str(), selected_ == e.number)) clicked = e.number;
     }
   }

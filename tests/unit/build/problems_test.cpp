@@ -61,5 +61,22 @@ TEST(FixPrompt, LeavesWarningsOutWhileThereAreErrorsAndCarriesTheProgramOnlyWhen
       << fix_warnings;
 }
 
+// The history names fixes and builds by their counts, one or many.
+TEST(FixNotes, CountErrorsAndElseWarnings) {
+  struct Case {
+    int errors, warnings;
+    const char* note;
+    const char* verdict;
+  };
+  for (const Case& c : {Case{3, 1, "Fix: 3 errors", "❌ 3 errors"}, Case{1, 0, "Fix: 1 error", "❌ 1 error"},
+                        Case{0, 2, "Fix: 2 warnings", "✅"}, Case{0, 1, "Fix: 1 warning", "✅"}}) {
+    DiagnosticReport report;
+    report.errors = c.errors;
+    report.warnings = c.warnings;
+    EXPECT_EQ(fix_note(report), c.note);
+    EXPECT_EQ(build_verdict(report), c.verdict);
+  }
+}
+
 }  // namespace
 }  // namespace oak::build

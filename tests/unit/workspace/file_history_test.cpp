@@ -147,6 +147,27 @@ TEST_F(FileHistoryTest, APromptNoteFollowsTheContentItProducedAndIsPrunedWithIt)
   for (const std::string& name : names_in(*folder)) EXPECT_EQ(name.find(".prompt"), std::string::npos) << name;
 }
 
+// A build's result goes with the content that was built; a note for other
+// content is not taken by the next version.
+TEST_F(FileHistoryTest, ABuildNoteFollowsTheBuiltContentAndIsPrunedWithIt) {
+  ASSERT_TRUE(history.note_origin(file, "round one", "print a line"));
+  ASSERT_TRUE(history.note_build(file, "round one", "❌ 1 error"));
+  ASSERT_TRUE(history.record(file, "round one"));
+  ASSERT_TRUE(history.note_build(file, "never written", "✅"));
+  ASSERT_TRUE(history.record(file, "round two"));
+  const auto entries = history.entries(file);
+  ASSERT_TRUE(entries) << entries.error().message;
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_EQ((*entries)[0].prompt, "print a line");
+  EXPECT_EQ((*entries)[0].build, "❌ 1 error");
+  EXPECT_EQ((*entries)[1].build, "");
+
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(history.record(file, "filler " + std::to_string(i)));
+  const auto folder = history.folder_for(file);
+  ASSERT_TRUE(folder);
+  for (const std::string& name : names_in(*folder)) EXPECT_FALSE(name.ends_with(".build")) << name;
+}
+
 TEST_F(FileHistoryTest, RestoreOfANumberedVersionKeepsTheCurrentTextFirst) {
   ASSERT_TRUE(history.record(file, "one"));
   ASSERT_TRUE(history.record(file, "two"));
