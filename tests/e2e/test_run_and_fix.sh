@@ -9,67 +9,14 @@
 source "$(dirname "$0")/lib.sh"
 begin_test "$@"
 
-toolchain=${BOARD_TOOLCHAIN:?BOARD_TOOLCHAIN must name the board tool chain folder}
-[[ -x "$toolchain/bin/cargo" ]] || fail "the board tool chain is not built in $toolchain"
-runtime=$(realpath "$(dirname "$0")/../fixtures/board_rt")
+source "$(dirname "$0")/board_lib.sh"
 # Found before HOME and PATH are made private.
 rustup_cargo=$(command -v cargo || true)
 export RUSTUP_HOME="${RUSTUP_HOME:-$HOME/.rustup}" CARGO_HOME_RUSTUP="${CARGO_HOME:-$HOME/.cargo}"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY CARGO_HOME
-mkdir -p "$HOME" "$work/bin"
+private_board_home
+answer "$work/broken.md" missing_value
+answer "$work/fixed.md" '"fixed"'
 
-# A board project that takes the stand-in runtime (its own manifest, which
-# the loop's saves leave alone).
-new_project() {
-  mkdir -p "$1/src"
-  cat >"$1/Cargo.toml" <<EOF
-[package]
-name = "blinky"
-version = "0.1.0"
-edition = "2021"
-
-[dependencies]
-board_rt = { path = "$runtime" }
-
-[[bin]]
-name = "blinky"
-test = false
-bench = false
-EOF
-}
-
-program() {
-  printf '#![no_std]\n#![no_main]\n\nboard_rt::entry!(start);\n\nfn start() -> ! {\n    board_rt::println!("%s", %s);\n    board_rt::exit(0)\n}\n' "{}" "$1"
-}
-{ echo "Here it is:"; echo '```rust'; program missing_value; echo '```'; } >"$work/broken.md"
-{ echo "Fixed:"; echo '```rust'; program '"fixed"'; echo '```'; } >"$work/fixed.md"
-
-# cargo behind a wrapper that notes each build's exit status.
-wrap_cargo() {
-  cat >"$work/bin/cargo" <<EOF
-#!/bin/sh
-"$1" "\$@"
-status=\$?
-echo "\$status" >>"$work/cargo.statuses"
-exit \$status
-EOF
-  chmod +x "$work/bin/cargo"
-}
-
-run_app() {
-  OAKBENCH_MODEL_SERVER_URL="$server_url" OAKBENCH_MODEL_SERVER_PROTOCOL=openai OAKBENCH_MODEL=oakbench-demo \
-    PATH="$work/bin:$2:/usr/bin:/bin" CARGO_TARGET_DIR="$work/target-$3" "$OAKBENCH" "$1" \
-    >"$work/stdout" 2>"$work/stderr" &
-  app_pid=$!
-  window_up "$work"
-  # The prompt field at the top of the central panel, in a 1280x800 window.
-  step click 600 71
-  "$X11_TOOL" type "print a line on the UART" || fail "type"
-  step key ctrl+Return
-}
-
-lines() { [[ -s "$1" ]] && wc -l <"$1" || echo 0; }
 built_twice() { (($(lines "$work/cargo.statuses") >= 2)); }
 
 start_server --protocol openai --answer-file "$work/broken.md" --answer-file "$work/fixed.md" \
@@ -103,7 +50,7 @@ if [[ -z "$rustup_cargo" ]]; then
 fi
 # rustup's cargo, with its own home, and no board target installed.
 export CARGO_HOME="$CARGO_HOME_RUSTUP"
-rm -f "$work/cargo.statuses" "$work/requests.jsonl"
+rm -f "$work/cargo.statuses" "$work/cargo.count" "$work/requests.jsonl"
 project="$work/no-target"
 new_project "$project"
 wrap_cargo "$rustup_cargo"
