@@ -40,6 +40,14 @@ grep -q 'println!("{}", "fixed")' "$project/src/main.rs" || fail "src/main.rs is
 [[ -s "$project/memory.x" ]] || fail "the rounds were not saved with the board's files"
 sleep 1
 screenshot run_fix_1_builds
+# The Output tab holds every round; the History tab (right of Output,
+# Problems and Review) lists the first round's code with its build's result.
+step click 250 600
+screenshot run_fix_1_log
+step click 538 600
+step click 420 655
+screenshot run_fix_1_history
+grep -qx '❌ 1 error' "$(find "$XDG_STATE_HOME" -name 000001.build)" || fail "the first round's version has no build result"
 close_and_wait "$app_pid" "$work/stderr"
 app_pid=""
 
