@@ -23,6 +23,8 @@ begin_test() {
 # start_server OPTIONS...: the example model server on a free port with
 # OPTIONS; sets $server_pid and $server_url.
 start_server() {
+  # A port file left by an earlier server would name its port.
+  rm -f "$work/port"
   "$SERVER" --port 0 --port-file "$work/port" "$@" >/dev/null 2>&1 &
   server_pid=$!
   wait_for 10 test -s "$work/port" || fail "the model server did not start"
