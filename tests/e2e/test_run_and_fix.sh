@@ -42,10 +42,10 @@ sleep 1
 screenshot run_fix_1_builds
 # The Output tab holds every round; the History tab (right of Output,
 # Problems and Review) lists the first round's code with its build's result.
-step click 250 600
+step click 250 576
 screenshot run_fix_1_log
-step click 538 600
-step click 420 655
+step click 538 576
+step click 420 631
 screenshot run_fix_1_history
 grep -qx '❌ 1 error' "$(find "$XDG_STATE_HOME" -name 000001.build)" || fail "the first round's version has no build result"
 close_and_wait "$app_pid" "$work/stderr"
