@@ -1,6 +1,7 @@
 // "🔍 Review" after a generation: hunks kept or undone by mouse and keys,
 // the file written whole, the tab taking each undo as one step.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <memory>
@@ -144,6 +145,27 @@ TEST_F(Review, AFileChangedSinceIsNotUndoneInto) {
   h->frames(2);
   EXPECT_EQ(read_file(main_rs), "fn main() {}\n");
   EXPECT_TRUE(h->exists("❌ main.rs changed since the review began; Keep All closes this review"));
+}
+
+// A rewrite of every line is one hunk: only the lines in view are laid out,
+// so a long one costs a frame what a short one does.
+TEST_F(Review, ALongHunkLaysOutOnlyTheLinesInView) {
+  const auto vertices_for = [&](int lines) {
+    std::string before, after;
+    for (int i = 0; i < lines; ++i) {
+      before += "let old_" + std::to_string(i) + " = 1;\n";
+      after += "let new_" + std::to_string(i) + " = 2;\n";
+    }
+    app->codegen.review.open(main_rs, before, after);
+    h->frames(3);
+    EXPECT_TRUE(h->exists("Keep All"));
+    return ImGui::GetIO().MetricsRenderVertices;
+  };
+  const int short_hunk = vertices_for(100);
+  const int long_hunk = vertices_for(5000);
+  EXPECT_GT(short_hunk, 0);
+  EXPECT_LT(long_hunk, short_hunk * 3 / 2) << "a 5,000-line hunk drew " << long_hunk << " vertices, 100 lines "
+                                           << short_hunk;
 }
 
 }  // namespace

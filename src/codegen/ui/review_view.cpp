@@ -25,18 +25,23 @@ void draw_diff_hunk(const LineDiff& diff, const DiffHunk& hunk, const Visuals& v
   ImGui::PushFont(font(FontRole::Mono));
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-  for (std::size_t i = hunk.lines_begin; i < hunk.lines_end; ++i) {
-    const DiffLine& line = diff.lines[i];
-    const char mark = line.kind == DiffLine::Kind::same ? ' ' : line.kind == DiffLine::Kind::removed ? '-' : '+';
-    std::string text = std::string(1, mark) + " " + std::string(line.text);
-    if (!is_valid_utf8(text)) text = utf8_lossy(text);
-    want_glyphs(text, ImGui::GetFont());
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float h = ImGui::GetTextLineHeight();
-    if (line.kind != DiffLine::Kind::same)
-      draw->AddRectFilled(at, ImVec2(at.x + std::max(width, ImGui::CalcTextSize(text.c_str()).x), at.y + h),
-                          colour(line.kind == DiffLine::Kind::added ? v.diff_added_bg : v.diff_removed_bg));
-    ImGui::TextUnformatted(text.c_str());
+  const float h = ImGui::GetTextLineHeight();
+  // A rewritten file is one hunk of every line: only those in view are laid out.
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(hunk.lines_end - hunk.lines_begin), ImGui::GetTextLineHeightWithSpacing());
+  while (clipper.Step()) {
+    for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+      const DiffLine& line = diff.lines[hunk.lines_begin + static_cast<std::size_t>(row)];
+      const char mark = line.kind == DiffLine::Kind::same ? ' ' : line.kind == DiffLine::Kind::removed ? '-' : '+';
+      std::string text = std::string(1, mark) + " " + std::string(line.text);
+      if (!is_valid_utf8(text)) text = utf8_lossy(text);
+      want_glyphs(text, ImGui::GetFont());
+      const ImVec2 at = ImGui::GetCursorScreenPos();
+      if (line.kind != DiffLine::Kind::same)
+        draw->AddRectFilled(at, ImVec2(at.x + std::max(width, ImGui::CalcTextSize(text.c_str()).x), at.y + h),
+                            colour(line.kind == DiffLine::Kind::added ? v.diff_added_bg : v.diff_removed_bg));
+      ImGui::TextUnformatted(text.c_str());
+    }
   }
   ImGui::PopFont();
 }
