@@ -177,7 +177,7 @@ std::optional<std::filesystem::path> resolves_outside(const std::filesystem::pat
   return landed;
 }
 
-Status write_file_atomically(const std::filesystem::path& requested, std::string_view bytes) {
+Status write_file_atomically(const std::filesystem::path& requested, std::string_view bytes, Flush flush) {
   const std::filesystem::path path = final_target(requested);
   save_detail::remove_stale_save_temporaries(path);
 
@@ -207,7 +207,7 @@ Status write_file_atomically(const std::filesystem::path& requested, std::string
   int err = write_all(fd, bytes);
   if (!err && exists && !in_place) err = save_detail::copy_file_identity(path, existing, fd);
   if (!err && !exists && ::fchmod(fd, 0666 & ~process_umask()) != 0) err = errno;
-  if (!err && ::fsync(fd) != 0) err = errno;
+  if (!err && flush == Flush::to_disk && ::fsync(fd) != 0) err = errno;
   if (!err && in_place) err = save_detail::write_in_place(path, bytes);
   // The descriptor, and with it the lock that tells other saves this
   // temporary is in use, is kept until the temporary has its final name or
@@ -226,7 +226,7 @@ Status write_file_atomically(const std::filesystem::path& requested, std::string
     return finish(err);
   }
   ::close(fd);
-  return status_of(sync_folder(folder_of(path)));
+  return flush == Flush::to_disk ? status_of(sync_folder(folder_of(path))) : Status(Ok{});
 }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {

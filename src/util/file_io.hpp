@@ -27,7 +27,11 @@ namespace oak {
 //   the whole new text until the next save in that folder.
 // Temporary files that killed saves left in the folder (those no running
 // save holds locked) are removed.
-Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+// `Flush::none` skips the flushes: still whole or not at all, but a crash
+// may lose it; for notes that cost nothing when lost and whose flush would
+// stand in a user's way.
+enum class Flush { to_disk, none };
+Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes, Flush flush = Flush::to_disk);
 
 // Whether `file_name` is that of a save's temporary file, which is never
 // worth showing: ".<name>.oakbench-" and eight lower-case hex digits.

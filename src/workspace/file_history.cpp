@@ -210,7 +210,7 @@ Status FileHistory::record(const fs::path& file, std::string_view content) {
     const std::string_view text = pending->bytes;
     const std::size_t line_end = text.find('\n');
     if (line_end != std::string_view::npos && text.substr(0, line_end) == origin_key(content))
-      (void)write_file_atomically(note_beside(*version, kind), text.substr(line_end + 1));
+      (void)write_file_atomically(note_beside(*version, kind), text.substr(line_end + 1), Flush::none);
   }
   // Pruned by a fresh listing: another process may have added versions.
   kept = list_versions(folder);
@@ -237,7 +237,7 @@ Status note_pending(const FileHistory& history, const NoteKind& kind, const fs::
   if (!folder) return folder.error();
   if (Status made = create_private_folders(*folder); !made)
     return failure("could not create", *folder, made.error().message, made.error().code);
-  return write_file_atomically(*folder / kind.pending, origin_key(content) + "\n" + std::string(text));
+  return write_file_atomically(*folder / kind.pending, origin_key(content) + "\n" + std::string(text), Flush::none);
 }
 
 }  // namespace
