@@ -108,7 +108,13 @@ std::filesystem::path build_folder(const MyApp& app) { return app.current_folder
 bool generating(const MyApp& app) { return app.codegen.generating() || app.run_fix.running(); }
 
 bool running_work_can_stop(const MyApp& app) {
-  return build::project_running(app.build) || app.codegen.generating() || app.run_fix.running();
+  return build::project_running(app.build) || app.codegen.generating() || app.run_fix.running() ||
+         app.board.upload.running();
+}
+
+bool upload_to_board(MyApp& app, const GuiContextHandle& ctx) {
+  const board::UploadWiring wiring{app.board.serial, app.board_running, app.output, app.status, app.settings, ctx};
+  return board::upload_to_board(app.board.upload, app.jobs, wiring, app.build_cells(), build_folder(app));
 }
 
 bool build_project(MyApp& app, const GuiContextHandle& ctx) {
@@ -126,6 +132,7 @@ void stop_running_work(MyApp& app) {
   if (app.codegen.generating()) app.codegen.stop_generation();
   if (build::project_running(app.build)) build::stop_project(app.build);
   app.run_fix.stop();
+  app.board.upload.stop();
 }
 
 void run_prompt_and_fix(MyApp& app, const GuiContextHandle& ctx) {

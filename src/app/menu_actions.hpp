@@ -38,6 +38,10 @@ bool running_work_can_stop(const MyApp& app);
 // other work runs; returns whether it started.
 bool build_project(MyApp& app, const GuiContextHandle& ctx);
 
+// "⬆️ Upload to Board" (Ctrl+U): builds the build folder for the board and
+// flashes it, unless other work runs; returns whether it started.
+bool upload_to_board(MyApp& app, const GuiContextHandle& ctx);
+
 // Ctrl+Tab / Ctrl+Shift+Tab: the next (step 1) or previous (-1) tab.
 void switch_tab(MyApp& app, int step);
 

@@ -4,12 +4,13 @@
 #include <cstdint>
 
 #include "board/serial_monitor.hpp"
+#include "board/upload.hpp"
 #include "settings/settings.hpp"
 #include "util/job.hpp"
 
 namespace oak::board {
 
-// What the window keeps of the board: its serial monitor.
+// What the window keeps of the board: its serial monitor and the latest upload.
 struct BoardState {
   BoardState(JobRunner& jobs, const Settings& settings)
       : serial(jobs, static_cast<std::size_t>(settings.serial_max_lines)) {
@@ -18,6 +19,7 @@ struct BoardState {
   }
 
   SerialMonitor serial;
+  UploadState upload;
 };
 
 }  // namespace oak::board

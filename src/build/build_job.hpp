@@ -25,6 +25,8 @@ struct BuildOutcome {
   std::shared_ptr<const BuildResult> result;
   // One line for the status bar: how the run ended.
   std::string summary;
+  // Cargo ran to its end and said it succeeded.
+  bool succeeded = false;
 
   // Why the build cannot succeed until the machine or the project's setup
   // is changed; none for a build the program's code decides.
@@ -79,6 +81,8 @@ struct CargoWork {
   GuiContextHandle ctx;
   // Builds as a run would, but never starts the program (`cargo build`).
   bool build_only = false;
+  // `cargo build --release` whatever the manifest: the program for the board.
+  bool release_build = false;
   std::filesystem::path hal_path;
 };
 

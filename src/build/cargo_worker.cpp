@@ -21,6 +21,7 @@ struct Ending {
   std::optional<std::string> text;
   std::shared_ptr<const BuildResult> result;
   std::string summary;
+  bool succeeded = false;
 };
 
 std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
@@ -47,6 +48,7 @@ Ending build_or_run(const CargoWork& work, std::stop_token stop) {
   spec.program = "cargo";
   spec.args = cargo_arguments(read_manifest_text(*folder / "Cargo.toml"));
   if (work.build_only && spec.args.front() == "run") spec.args.front() = "build";
+  if (work.release_build) spec.args = {"build", "--release"};
   spec.working_directory = *folder;
   spec.on_output = [&live](OutputStream stream, std::string_view bytes) { live.add(stream, bytes); };
   spec.on_tick = [&live] { live.tick(); };
@@ -85,7 +87,7 @@ Ending build_or_run(const CargoWork& work, std::stop_token stop) {
     summary = first_line(text);
   std::shared_ptr<const BuildResult> shared;
   if (result) shared = std::make_shared<const BuildResult>(std::move(*result));
-  return {std::move(text), std::move(shared), std::move(summary)};
+  return {std::move(text), std::move(shared), std::move(summary), run && run->status.success()};
 }
 
 }  // namespace
@@ -105,7 +107,7 @@ BuildOutcome run_cargo_worker(const CargoWork& work, std::stop_token stop) {
     // Only a broken lock or no memory can fail here; the outcome must still
     // reach the runner, which clears busy.
   }
-  return {0, std::move(ending.result), std::move(ending.summary)};
+  return {0, std::move(ending.result), std::move(ending.summary), ending.succeeded};
 }
 
 std::string build_summary(std::optional<bool> exit_ok, const DiagnosticReport& report) {

@@ -23,6 +23,7 @@ inline constexpr Shortcut close_tab{'W', true, false, "Ctrl+W"};
 inline constexpr Shortcut quit{'Q', true, false, "Ctrl+Q"};
 inline constexpr Shortcut next_tab{kTab, true, false, "Ctrl+Tab"};
 inline constexpr Shortcut previous_tab{kTab, true, true, "Ctrl+Shift+Tab"};
+inline constexpr Shortcut upload{'U', true, false, "Ctrl+U"};
 // Both build keys, as the Run menu shows them.
 inline constexpr char kBuildLabel[] = "F5 / Ctrl+B";
 }  // namespace keys

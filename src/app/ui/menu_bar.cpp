@@ -140,6 +140,10 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
     codegen::restore_previous_code(app.settings, app.open_folders.get(), app.documents.open_tabs, app.status);
     ImGui::CloseCurrentPopup();
   }
+  if (item("⬆️ Upload to Board", true, keys::upload.label)) {
+    upload_to_board(app, ctx);
+    ImGui::CloseCurrentPopup();
+  }
   ImGui::EndMenu();
 }
 
@@ -164,6 +168,7 @@ void handle_window_keys(MyApp& app, const GuiContextHandle& ctx) {
   if (ui::pressed(keys::next_tab, true)) switch_tab(app, 1);
   if (ui::pressed(keys::previous_tab, true)) switch_tab(app, -1);
   if (ui::pressed(keys::quit)) app.request_quit();
+  if (ui::pressed(keys::upload)) upload_to_board(app, ctx);
 }
 
 }  // namespace
