@@ -83,7 +83,7 @@ void BM_StopAStreamingGeneration(benchmark::State& state) {
   app.open_folders.set({std::filesystem::temp_directory_path() / "oakbench-stop-bench"});
   const auto ctx = std::make_shared<oak::GuiContext>();
   for (auto _ : state) {
-    oak::codegen::run_task(app.request_wiring(), ctx, app.prompt, app.show_gpio_dialog);
+    oak::codegen::run_task(app.request_wiring(), ctx, app.prompt, app.gpio_dialog_opening());
     while (app.output.get().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Somewhere between two of the task's looks at the stop switch.
     std::this_thread::sleep_for(std::chrono::milliseconds(20 + state.iterations() % 40));

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/my_app.hpp"
+#include "build/build_folder.hpp"
 #include "build/manifest_search.hpp"
 #include "codegen/codegen_actions.hpp"
 #include "codegen/model_backend.hpp"
@@ -18,10 +19,7 @@
 #include "util/text.hpp"
 
 namespace oak {
-namespace {
 
-// A new manifest replaces the text of the first tab that shows it; the next
-// build runs in the project's folder.
 void take_up_project_files(MyApp& app, const tooling::ProjectFilesWritten& written) {
   if (written.new_manifest) {
     for (auto& tab : app.documents.open_tabs) {
@@ -30,10 +28,8 @@ void take_up_project_files(MyApp& app, const tooling::ProjectFilesWritten& writt
       break;
     }
   }
-  if (written.root) app.current_folder = *written.root;
+  if (written.root) app.build.last_saved_project = *written.root;
 }
-
-}  // namespace
 
 editor::SaveServices MyApp::save_services() {
   return {
@@ -42,7 +38,9 @@ editor::SaveServices MyApp::save_services() {
       .format_main_source = [](const std::string& text) { return tooling::format_rust_code(text); },
       .main_source_saved =
           [this](const std::string& text, const std::filesystem::path& path) {
-            take_up_project_files(*this, tooling::regenerate_project_files(text, path, prompt, settings.hal_path, output));
+            const auto written = tooling::regenerate_project_files(text, path, prompt, settings.hal_path, output);
+            take_up_project_files(*this, written);
+            if (written.root) status.set(tooling::saved_status(path, written));
           },
       .replace_output = [this] { save_output_to_file(*this, true); },
   };
@@ -103,7 +101,15 @@ void open_folder(MyApp& app, const std::filesystem::path& folder) {
   });
 }
 
-std::filesystem::path build_folder(const MyApp& app) { return app.current_folder; }
+std::filesystem::path build_folder(const MyApp& app) {
+  const Tab* tab = app.documents.active();
+  return build::choose_build_folder({
+      .active_file = tab ? std::optional(tab->path) : std::nullopt,
+      .last_saved = app.build.last_saved_project,
+      .open_folders = app.open_folders.get(),
+      .fallback = app.current_folder,
+  });
+}
 
 bool generating(const MyApp& app) { return app.codegen.generating() || app.run_fix.running(); }
 
@@ -141,12 +147,8 @@ void run_prompt_and_fix(MyApp& app, const GuiContextHandle& ctx) {
     std::optional<std::string> before;  // what the file held before the first round
   };
   if (app.busy.get()) return;
+  if (codegen::open_gpio_dialog_for(app.prompt, app.gpio_dialog_opening(), app.status, ctx)) return;
   app.status.set("🔁 Sending prompt...");
-  if (to_lower_unicode(app.prompt).find("gpio") != std::string::npos) {
-    app.show_gpio_dialog = true;
-    if (ctx) ctx->request_repaint();
-    return;
-  }
   app.build.problems.clear();
   runfix::LoopTask task{
       .request = codegen::request_task_for(app.request_wiring(), ctx, app.prompt),
@@ -159,9 +161,10 @@ void run_prompt_and_fix(MyApp& app, const GuiContextHandle& ctx) {
       .to_gui = [&queue = app.gui_queue](std::function<void()> work) { queue.queue(std::move(work)); },
       // The review shows the whole loop: from the file before the first round to the latest.
       .code_landed =
-          [&tabs = app.documents.open_tabs, &review = app.codegen.review,
+          [&tabs = app.documents.open_tabs, &active = app.documents.active_tab, &review = app.codegen.review,
+           max_open_bytes = app.settings.max_open_bytes, status = app.status,
            start = std::make_shared<LoopStart>()](const LandedCode& code) {
-            codegen::take_landed_code(tabs, code);
+            codegen::show_landed_code(tabs, active, code, max_open_bytes, status);
             if (!start->seen) *start = {true, code.before};
             if (!start->before) return;
             // A stopped first round taken back leaves nothing to review.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tooling/project_files.hpp"
 #include "util/gui_context.hpp"
 
 namespace oak {
@@ -13,6 +14,11 @@ struct Tab;
 // "💾 Save File": formats a project's src/main.rs, writes the active tab
 // safely and, for a main source, regenerates the board's project files.
 void save_active_tab(MyApp& app);
+
+// After the board's files were written around a program: a new manifest
+// replaces the text of its tab, and the project becomes the one last saved
+// into.
+void take_up_project_files(MyApp& app, const tooling::ProjectFilesWritten& written);
 
 // "💾 Save Output to File": the output log to output.txt in the working
 // directory, opened as a new tab. An existing output.txt is replaced only
@@ -45,7 +51,9 @@ bool upload_to_board(MyApp& app, const GuiContextHandle& ctx);
 // Ctrl+Tab / Ctrl+Shift+Tab: the next (step 1) or previous (-1) tab.
 void switch_tab(MyApp& app, int step);
 
-// The folder "🔧 Build & Run Project" builds.
+// The folder "🔧 Build & Run Project" builds now: the project of the active
+// tab, else the one last saved into, else the first open folder, else
+// `current_folder` (see build::choose_build_folder).
 std::filesystem::path build_folder(const MyApp& app);
 
 // "📂 Open Folder" after the user chose `folder`: shown in this window when

@@ -1,6 +1,8 @@
 #include "app/my_app.hpp"
 #include "editor/tabs.hpp"
 
+#include "app/menu_actions.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -44,11 +46,12 @@ build::BuildCells MyApp::build_cells() const {
 }
 
 build::OpenTarget MyApp::open_target() {
-  return {documents, build.problems, current_folder, settings.max_open_bytes, status};
+  return {documents, build.problems, oak::build_folder(*this), settings.max_open_bytes, status};
 }
 
 codegen::RequestWiring MyApp::request_wiring() {
-  return {jobs, codegen, settings, open_folders, documents.open_tabs, status, output, busy};
+  return {jobs,   codegen, settings, open_folders, documents.open_tabs, documents.active_tab, status, output, busy,
+          [this](const tooling::ProjectFilesWritten& written) { take_up_project_files(*this, written); }};
 }
 
 std::filesystem::path MyApp::history_root() const {

@@ -111,6 +111,8 @@ class MyApp {
   // What codegen::run_task and codegen::send_prompt work with: this
   // window's cells, tabs and job runner.
   codegen::RequestWiring request_wiring();
+  // The GPIO dialog's fields, for a prompt that opens it.
+  codegen::GpioDialogOpening gpio_dialog_opening() { return {show_gpio_dialog, gpio_pin}; }
   // Where earlier versions of generated files are kept (empty: nowhere).
   std::filesystem::path history_root() const;
   // Where a click on a problem or a place in the log opens its file.

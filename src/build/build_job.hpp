@@ -44,6 +44,8 @@ struct BuildState {
   Problems problems;
   // run_project() calls so far.
   std::uint64_t runs = 0;
+  // The project a save or a generation last wrote the board's files into.
+  std::optional<std::filesystem::path> last_saved_project;
 };
 
 // The window's cells a run reports into.

@@ -1,5 +1,6 @@
 #include "codegen/codegen_actions.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -9,6 +10,7 @@
 #include "util/file_io.hpp"
 #include "util/text.hpp"
 #include "workspace/file_history.hpp"
+#include "workspace/open_file.hpp"
 
 namespace oak::codegen {
 
@@ -34,6 +36,18 @@ void take_landed_code(std::vector<Tab>& open_tabs, const LandedCode& code) {
     tab.text = code.text;
     tab.mark_saved();  // the tab holds what the file holds
   }
+}
+
+void show_landed_code(std::vector<Tab>& open_tabs, std::optional<std::size_t>& active_tab, const LandedCode& code,
+                      std::uint64_t max_open_bytes, const SharedCell<std::string>& status) {
+  const bool shown =
+      std::any_of(open_tabs.begin(), open_tabs.end(), [&](const Tab& tab) { return same_file(tab.path, code.file); });
+  if (shown) {
+    take_landed_code(open_tabs, code);
+    return;
+  }
+  if (const Status opened = workspace::open_file_in_tabs(open_tabs, active_tab, code.file, max_open_bytes); !opened)
+    status.set("❌ Cannot open " + path_display(code.file.filename()) + ": " + opened.error().message);
 }
 
 namespace {

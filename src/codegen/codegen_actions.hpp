@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,12 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 // Hands code that replaced a file to the file's open tabs, each taking it as
 // one undoable edit.
 void take_landed_code(std::vector<Tab>& open_tabs, const LandedCode& code);
+
+// Code that a generation wrote, for the tabs: those that show its file take
+// it as take_landed_code gives it; when none does, the file opens in a new
+// active tab (a file that cannot open says why in `status`).
+void show_landed_code(std::vector<Tab>& open_tabs, std::optional<std::size_t>& active_tab, const LandedCode& code,
+                      std::uint64_t max_open_bytes, const SharedCell<std::string>& status);
 
 // "↩ Restore Previous main.rs": the previous kept version of the target
 // src/main.rs of `folders` goes back into the file (and its tabs, undoably);

@@ -9,6 +9,7 @@
 
 #include "codegen/code_review.hpp"
 #include "codegen/generation.hpp"
+#include "tooling/project_files.hpp"
 #include "util/job.hpp"
 #include "util/result.hpp"
 #include "util/shared_cell.hpp"
@@ -22,6 +23,8 @@ struct LandedCode {
   // What the file held before the request wrote it: empty for a new file,
   // unset where unknown (a restore).
   std::optional<std::string> before;
+  // The board's files the generation wrote around a new program.
+  std::optional<tooling::ProjectFilesWritten> project_files;
 };
 
 // How one generation ended, and the line the status shows for it.

@@ -7,6 +7,7 @@
 #include "codegen/code_file.hpp"
 #include "codegen/extract_code_block.hpp"
 #include "codegen/http_session.hpp"
+#include "tooling/project_files.hpp"
 #include "util/file_io.hpp"
 #include "util/text.hpp"
 #include "workspace/file_history.hpp"
@@ -50,13 +51,15 @@ std::optional<std::string> current_program(const std::filesystem::path& target) 
 
 // Keeps what the target holds now (in the history and in `previous_text`), then
 // puts `code` in its place whole.
-Status replace_target(const RequestTask& task, const std::string& code, std::optional<std::string>& previous_text) {
+Status replace_target(const RequestTask& task, const std::string& code, std::optional<std::string>& previous_text,
+                      bool& created) {
   // Checked again: the link may have been made while the answer streamed.
   if (auto refused = code_target_refusal(task.target)) return Error{*refused + "; nothing was written"};
   std::error_code ec;
   std::filesystem::create_directories(task.target.parent_path(), ec);
   if (ec) return Error{ec.message()};
   const bool existed = std::filesystem::exists(task.target, ec);
+  created = !existed;
   if (!existed) previous_text = std::string();
   if (!task.history_root.empty() && existed) {
     auto previous = read_regular_file(task.target, workspace::FileHistory::kMaxFileBytes);
@@ -134,13 +137,19 @@ GenerationOutcome run_steps(const RequestTask& task, const std::stop_token& stop
   if (task.shape_code) code = task.shape_code(code);
 
   std::optional<std::string> previous;
-  if (const Status written = replace_target(task, code, previous); !written)
+  bool created = false;
+  if (const Status written = replace_target(task, code, previous, created); !written)
     return report(task, Kind::failed,
                   "❌ Failed to write " + path_display(task.target) + ": " + written.error().message);
   if (backend->takes_context())
     task.conversations.with([&](Conversations& all) { remember_turn(all[folder], {task.request.prompt, answer}); });
-  GenerationOutcome outcome = report(task, Kind::written, "✅ Code written to " + path_display(task.target));
-  outcome.landed = LandedCode{task.target, code, std::move(previous)};
+  // The first program of a folder makes it a project that builds at once.
+  std::optional<tooling::ProjectFilesWritten> files;
+  if (created && task.project_files_for_new_program)
+    files = tooling::write_project_files(folder, code, task.request.prompt, task.hal_path, task.output);
+  const std::string done = "Code written to " + path_display(task.target);
+  GenerationOutcome outcome = report(task, Kind::written, files ? tooling::with_project_files(done, *files) : "✅ " + done);
+  outcome.landed = LandedCode{task.target, code, std::move(previous), std::move(files)};
   return outcome;
 }
 

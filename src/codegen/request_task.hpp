@@ -32,6 +32,10 @@ struct RequestTask {
   std::filesystem::path history_root;
   // What the history says produced the code ("Fix: 3 errors"); empty: the prompt.
   std::string history_note;
+  // A program written where none was gets the board's project files around
+  // it, as Save writes them (`hal_path` goes into a "blink" manifest).
+  bool project_files_for_new_program = false;
+  std::filesystem::path hal_path;
 
   // The code as it is written, from the answer's code (the formatter, say);
   // none writes it as the answer gave it.

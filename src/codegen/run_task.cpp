@@ -3,18 +3,25 @@
 #include "codegen/code_file.hpp"
 #include "codegen/codegen_actions.hpp"
 #include "codegen/request_task.hpp"
+#include "tooling/gpio_generator.hpp"
 #include "util/text.hpp"
 
 namespace oak::codegen {
 
+bool open_gpio_dialog_for(const std::string& prompt, const GpioDialogOpening& gpio,
+                          const SharedCell<std::string>& status, const GuiContextHandle& ctx) {
+  if (to_lower_unicode(prompt).find("gpio") == std::string::npos) return false;
+  gpio.show = true;
+  if (auto pin = pin_named_in(prompt)) gpio.pin = std::move(*pin);
+  // Nothing is sent: the dialog waits for the user.
+  status.set("🔌 GPIO project: choose a name and pin");
+  if (ctx) ctx->request_repaint();
+  return true;
+}
+
 void run_task(const RequestWiring& wiring, const GuiContextHandle& ctx, const std::string& prompt,
-              bool& show_gpio_dialog) {
-  wiring.status.set("🔁 Sending prompt...");
-  if (to_lower_unicode(prompt).find("gpio") != std::string::npos) {
-    show_gpio_dialog = true;
-    ctx->request_repaint();
-    return;
-  }
+              const GpioDialogOpening& gpio) {
+  if (open_gpio_dialog_for(prompt, gpio, wiring.status, ctx)) return;
   send_prompt(wiring, ctx, prompt);
 }
 
@@ -34,6 +41,8 @@ RequestTask request_task_for(const RequestWiring& wiring, const GuiContextHandle
       .target = code_target(wiring.open_folders.get()),
       .history_root = settings.state_directory.empty() ? std::filesystem::path()
                                                        : settings.state_directory / "history",
+      .project_files_for_new_program = true,
+      .hal_path = settings.hal_path,
       .status = wiring.status,
       .output = wiring.output,
       .conversations = wiring.state.conversations,
@@ -48,13 +57,17 @@ void send_prompt(const RequestWiring& wiring, const GuiContextHandle& ctx, std::
   task.history_note = std::move(history_note);
   // The queue is drained by the window that owns these tabs, and dies with it.
   std::vector<Tab>& tabs = wiring.open_tabs;
+  std::optional<std::size_t>& active = wiring.active_tab;
   CodeReview& review = wiring.state.review;
   const SharedCell<std::string> status = wiring.status;
+  const std::uint64_t max_open_bytes = wiring.settings.max_open_bytes;
   wiring.state.generation = wiring.jobs.start<GenerationOutcome>(
       [task = std::move(task)](std::stop_token stop) { return run_request(task, stop); },
-      [&tabs, &review](const GenerationOutcome& outcome) {
+      [&tabs, &active, &review, max_open_bytes, status, files_written = wiring.project_files_written](
+          const GenerationOutcome& outcome) {
         if (!outcome.landed) return;
-        take_landed_code(tabs, *outcome.landed);
+        show_landed_code(tabs, active, *outcome.landed, max_open_bytes, status);
+        if (outcome.landed->project_files && files_written) files_written(*outcome.landed->project_files);
         if (outcome.landed->before) review.open(outcome.landed->file, *outcome.landed->before, outcome.landed->text);
       },
       {.busy = wiring.busy},

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "codegen/request_task.hpp"
 #include "editor/tab.hpp"
 #include "settings/settings.hpp"
+#include "tooling/project_files.hpp"
 #include "util/gui_context.hpp"
 #include "util/job.hpp"
 #include "util/log_cell.hpp"
@@ -22,18 +26,35 @@ struct RequestWiring {
   CodegenState& state;
   const Settings& settings;
   SharedCell<std::vector<std::filesystem::path>> open_folders;
-  // Take the generated code when it lands, on the GUI thread.
+  // Take the generated code when it lands, on the GUI thread; a file no tab
+  // shows opens in a new active tab.
   std::vector<Tab>& open_tabs;
+  std::optional<std::size_t>& active_tab;
   SharedCell<std::string> status;
   LogCell output;
   // Set by the job while it runs.
   SharedCell<bool> busy;
+  // Told on the GUI thread of the board's files a generation wrote around a
+  // new program.
+  std::function<void(const tooling::ProjectFilesWritten&)> project_files_written;
 };
 
+// The GPIO dialog's fields a prompt about GPIO opens it with.
+struct GpioDialogOpening {
+  bool& show;
+  std::string& pin;
+};
+
+// For a prompt about GPIO: opens the GPIO dialog, its pin field taking the
+// pin the prompt names, and says so in the status; true then. Any other
+// prompt changes nothing.
+bool open_gpio_dialog_for(const std::string& prompt, const GpioDialogOpening& gpio,
+                          const SharedCell<std::string>& status, const GuiContextHandle& ctx);
+
 // The prompt bar's "Run Prompt": a prompt about GPIO opens the GPIO dialog
-// (sets `show_gpio_dialog`) instead; any other is sent.
+// instead (open_gpio_dialog_for); any other is sent.
 void run_task(const RequestWiring& wiring, const GuiContextHandle& ctx, const std::string& prompt,
-              bool& show_gpio_dialog);
+              const GpioDialogOpening& gpio);
 
 // Sends `text` to the model server as the prompt bar would, whatever it says
 // (no GPIO dialog). The code it writes reaches the file's open tabs when the

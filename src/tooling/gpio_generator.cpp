@@ -57,7 +57,38 @@ void run_generation(const GpioJob& job) {
     job.open_folders.with([&](std::vector<fs::path>& folders) { folders.push_back(job.project_path); });
 }
 
+bool is_ascii_alnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The pin number after `word` at `at` ("pin", "gpio"): blanks, '#', ':' or
+// '=' may stand between; none when no digit follows or the word is part of
+// a longer one ("spin", "pins").
+std::optional<std::string> number_after(std::string_view lower, std::size_t at, std::string_view word) {
+  if (at > 0 && is_ascii_alnum(lower[at - 1])) return std::nullopt;
+  std::size_t i = at + word.size();
+  while (i < lower.size() && (lower[i] == ' ' || lower[i] == '#' || lower[i] == ':' || lower[i] == '=')) ++i;
+  const std::size_t digits = i;
+  while (i < lower.size() && lower[i] >= '0' && lower[i] <= '9') ++i;
+  if (i == digits || (i < lower.size() && is_ascii_alnum(lower[i]))) return std::nullopt;
+  std::string_view number = lower.substr(digits, i - digits);
+  while (number.size() > 1 && number.front() == '0') number.remove_prefix(1);
+  return std::string(number);
+}
+
 }  // namespace
+
+std::optional<std::string> pin_named_in(std::string_view prompt) {
+  std::string lower(prompt);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  // The first word that names a number wins, in the prompt's own order.
+  for (std::size_t at = 0; at < lower.size(); ++at)
+    for (const std::string_view word : {std::string_view("pin"), std::string_view("gpio")})
+      if (std::string_view(lower).substr(at).starts_with(word))
+        if (auto number = number_after(lower, at, word)) return "pin" + *number;
+  return std::nullopt;
+}
 
 std::vector<std::string> gpio_generate_args(const GpioJob& job) {
   return {"generate", "--git", job.template_url, "--name", job.name, "--define", "pin_num=" + job.pin, "--force"};

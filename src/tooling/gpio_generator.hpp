@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/gui_context.hpp"
@@ -24,6 +26,11 @@ struct GpioJob {
   SharedCell<std::vector<std::filesystem::path>> open_folders;
   GuiContextHandle ctx;
 };
+
+// The pin a prompt names, as the dialog's pin field spells it: "pin 5",
+// "Pin #5", "pin5" and "GPIO 5" give "pin5". None when the prompt names no
+// pin by number.
+std::optional<std::string> pin_named_in(std::string_view prompt);
 
 // The arguments after `cargo`, each one element whatever it holds.
 std::vector<std::string> gpio_generate_args(const GpioJob& job);

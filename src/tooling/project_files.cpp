@@ -1,5 +1,6 @@
 #include "tooling/project_files.hpp"
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <system_error>
@@ -45,13 +46,15 @@ std::optional<fs::path> link_on_the_way(const fs::path& root, const fs::path& re
 
 // On standard output beside the other project-file lines, and in the output
 // log, where a user of the window sees it.
-void report_left_alone(const LogCell& output, const fs::path& relative, const fs::path& link) {
-  const std::string what = relative.generic_string();
-  const std::string why = link == relative ? "it" : link.generic_string();
-  const std::string line = "⚠️ Left " + what + " alone: " + why + " is a symbolic link\n";
+void report_left_alone(const LogCell& output, const fs::path& relative, const std::string& why) {
+  const std::string line = "⚠️ Left " + relative.generic_string() + " alone: " + why + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   output.append(line);
+}
+
+std::string link_reason(const fs::path& relative, const fs::path& link) {
+  return (link == relative ? std::string("it") : link.generic_string()) + " is a symbolic link";
 }
 
 struct SupportFile {
@@ -69,6 +72,30 @@ constexpr SupportFile kSupportFiles[] = {
     {"LICENSE-MIT", "LICENSE-MIT"},
     {"LICENSE-APACHE", "LICENSE-APACHE"},
 };
+
+// Texts earlier versions of OAKBENCH wrote as a support file, which a save
+// may still bring up to date. When a template changes, its old text goes
+// here, so that projects saved before are not taken for the user's own.
+struct EarlierText {
+  std::string_view target;
+  std::string_view text;
+};
+constexpr std::array<EarlierText, 0> kEarlierTexts{};
+
+// What stands at a support file's place, judged by its bytes. Anything that
+// cannot be read as a regular file is the user's.
+enum class Found { nothing, current, earlier, users };
+
+// Larger than any template: a bigger file is the user's without reading it all.
+constexpr std::uint64_t kMaxTemplateBytes = 64 * 1024;
+
+Found what_is_at(const fs::path& path, std::string_view target, std::string_view current) {
+  if (!something_exists(path)) return Found::nothing;
+  const auto read = read_regular_file(path, kMaxTemplateBytes);
+  if (!read || read->more) return Found::users;
+  if (read->bytes == current) return Found::current;
+  return tooling::is_board_template(target, read->bytes) ? Found::earlier : Found::users;
+}
 
 }  // namespace
 
@@ -106,40 +133,91 @@ std::string choose_manifest(std::string_view prompt, std::string_view source, co
 
 namespace tooling {
 
-ProjectFilesWritten regenerate_project_files(const std::string& saved_text, const fs::path& source_path,
-                                             std::string_view prompt, const fs::path& hal_path,
-                                             const LogCell& output) {
-  // Every failure below is ignored on purpose: the save itself has already
-  // happened, and the support files are a convenience around it.
-  (void)write_file_atomically(source_path, saved_text);
+bool is_board_template(std::string_view target, std::string_view bytes) {
+  for (const auto& file : kSupportFiles)
+    if (target == file.target && bytes == template_text(file.template_name)) return true;
+  for (const auto& earlier : kEarlierTexts)
+    if (target == earlier.target && bytes == earlier.text) return true;
+  return false;
+}
 
+ProjectFilesWritten write_project_files(const fs::path& root, std::string_view source, std::string_view prompt,
+                                        const fs::path& hal_path, const LogCell& output) {
   ProjectFilesWritten written;
-  const auto root = build::auto_manifest_folder(source_path);
-  if (!root) return written;
-  written.root = *root;
+  written.root = root;
 
   // A linked manifest is the user's, like any existing one: it is never
   // written through or replaced, and the log says why none was written.
-  const fs::path manifest_path = *root / "Cargo.toml";
-  if (link_on_the_way(*root, "Cargo.toml")) {
-    report_left_alone(output, "Cargo.toml", "Cargo.toml");
+  const fs::path manifest_path = root / "Cargo.toml";
+  if (link_on_the_way(root, "Cargo.toml")) {
+    report_left_alone(output, "Cargo.toml", link_reason("Cargo.toml", "Cargo.toml"));
+    written.left_alone.emplace_back("Cargo.toml");
   } else if (!something_exists(manifest_path)) {
-    if (write_file_atomically(manifest_path, choose_manifest(prompt, saved_text, hal_path)).ok()) {
+    if (write_file_atomically(manifest_path, choose_manifest(prompt, source, hal_path)).ok()) {
       build::print_manifest_written(manifest_path);
       written.new_manifest = manifest_path;
+      written.written.emplace_back("Cargo.toml");
     }
   }
 
   std::error_code ec;
-  if (!link_on_the_way(*root, ".cargo")) fs::create_directories(*root / ".cargo", ec);
+  if (!link_on_the_way(root, ".cargo")) fs::create_directories(root / ".cargo", ec);
   for (const auto& file : kSupportFiles) {
-    if (const auto link = link_on_the_way(*root, file.target)) {
-      report_left_alone(output, file.target, *link);
+    if (const auto link = link_on_the_way(root, file.target)) {
+      report_left_alone(output, file.target, link_reason(file.target, *link));
+      written.left_alone.emplace_back(file.target);
       continue;
     }
-    (void)write_file_atomically(*root / file.target, template_text(file.template_name));
+    const std::string_view text = template_text(file.template_name);
+    const fs::path path = root / file.target;
+    switch (what_is_at(path, file.target, text)) {
+      case Found::current: break;
+      case Found::users:
+        report_left_alone(output, file.target, "it is not the board's template");
+        written.left_alone.emplace_back(file.target);
+        break;
+      case Found::nothing:
+      case Found::earlier:
+        if (write_file_atomically(path, text).ok()) written.written.emplace_back(file.target);
+        break;
+    }
   }
   return written;
+}
+
+ProjectFilesWritten regenerate_project_files(const std::string& saved_text, const fs::path& source_path,
+                                             std::string_view prompt, const fs::path& hal_path,
+                                             const LogCell& output) {
+  // Ignored on purpose: the save itself has already happened, and the
+  // support files are a convenience around it.
+  (void)write_file_atomically(source_path, saved_text);
+  const auto root = build::auto_manifest_folder(source_path);
+  if (!root) return {};
+  return write_project_files(*root, saved_text, prompt, hal_path, output);
+}
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+
+}  // namespace
+
+std::string with_project_files(std::string_view done, const ProjectFilesWritten& files) {
+  std::string text(done);
+  if (!files.written.empty())
+    text += (files.left_alone.empty() ? " and wrote " : ", wrote ") + std::to_string(files.written.size()) +
+            " of the board's files";
+  if (files.left_alone.empty()) return "✅ " + text;
+  return "⚠️ " + text + " and left " + joined(files.left_alone) + " alone (see the output log)";
+}
+
+std::string saved_status(const fs::path& saved, const ProjectFilesWritten& files) {
+  return with_project_files("Saved " + path_display(saved), files);
 }
 
 }  // namespace tooling

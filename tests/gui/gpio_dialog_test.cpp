@@ -71,11 +71,16 @@ class GpioDialog : public ::testing::Test {
     else h->type(text);
   }
 
-  // Clicks OK and waits until the worker has reported.
+  // Clicks OK and waits until the worker has reported (the status says it
+  // runs until then).
   void ok_and_wait() {
     const std::string before = app->status.get();
     h->click(kOk);
-    ASSERT_TRUE(wait_until([&] { return app->status.get() != before; }));
+    EXPECT_EQ(app->status.get(), "🔁 Generating GPIO project " + app->gpio_project_name + "...");
+    ASSERT_TRUE(wait_until([&] {
+      const std::string now = app->status.get();
+      return now != before && !now.starts_with("🔁");
+    }));
     h->frame();
   }
 
@@ -238,7 +243,7 @@ TEST_F(GpioDialog, CancelClosesTheWindowAndRunsNothing) {
   h->frames(5);
   EXPECT_FALSE(cargo.was_run());
   EXPECT_EQ(app->output.get(), "old log");
-  EXPECT_EQ(app->status.get(), "Idle");
+  EXPECT_EQ(app->status.get(), "⏹ GPIO project cancelled") << "no longer waiting for a choice";
   EXPECT_EQ(app->gpio_project_name, "kept");
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/menu_actions.hpp"
 #include "app/my_app.hpp"
 #include "support/fake_program.hpp"
 #include "support/gui/editor_driver.hpp"
@@ -50,7 +51,9 @@ constexpr char kFind[] = "Find";
 constexpr char kReplace[] = "Replace";
 constexpr char kGoToLine[] = "Go to Line";
 constexpr char kRunPrompt[] = "▶ Run Prompt";
-constexpr char kBuildRun[] = "🔧 Build & Run Project";
+// Named by the folder it builds: the tests' working directory unless a test
+// says otherwise.
+constexpr char kBuildRun[] = "🔧 Build & Run Project (work)";
 constexpr char kStop[] = "⏹ Stop";
 constexpr char kFixWithModel[] = "🩹 Fix with Model";
 constexpr char kNewConversation[] = "🧹 New Conversation";
@@ -237,7 +240,7 @@ TEST_F(MenuBar, SaveFileFormatsOnlyAProjectsMainSourceAndWritesItsBoardFiles) {
     const fs::path project = file.parent_path().parent_path();
     fs::remove_all(dir / "proj");
     make_dir(file.parent_path());
-    app.current_folder = work;
+    app.build.last_saved_project.reset();
     open_tab(file, text);
     menus.choose(kFile, kSaveFile);
 
@@ -246,7 +249,7 @@ TEST_F(MenuBar, SaveFileFormatsOnlyAProjectsMainSourceAndWritesItsBoardFiles) {
     EXPECT_EQ(app.documents.open_tabs.back().text, expected) << c.path;
     for (const char* board_file : kBoardFiles)
       EXPECT_EQ(fs::exists(project / board_file), c.main_source) << c.path << ": " << board_file;
-    EXPECT_EQ(app.current_folder, c.main_source ? project : work) << c.path;
+    EXPECT_EQ(app.build.last_saved_project, c.main_source ? std::optional(project) : std::nullopt) << c.path;
   }
 }
 
@@ -271,7 +274,7 @@ TEST_F(MenuBar, CtrlSSavesTheActiveTabWhileTheEditorHasFocus) {
   h.press_native('S', /*ctrl=*/true);
   EXPECT_EQ(read_file(file), "// formatted\nfn xmain() {}\n");
   EXPECT_EQ(app.documents.open_tabs[0].text, "// formatted\nfn xmain() {}\n");
-  EXPECT_EQ(app.current_folder, dir / "proj");
+  EXPECT_EQ(build_folder(app), dir / "proj");
 }
 
 TEST_F(MenuBar, AFailedSaveIsReportedAndWritesNothing) {
@@ -497,7 +500,9 @@ TEST_F(MenuBar, WithoutAPickerOpenFolderOffersABrowserInTheWindow) {
   }
 }
 
-TEST_F(MenuBar, BuildAndRunAfterOpeningAFirstFolderBuildsInTheCurrentFolder) {
+// No tab and nothing saved: the folder opened is what a build builds, and
+// the item says so.
+TEST_F(MenuBar, BuildAndRunAfterOpeningAFirstFolderBuildsThatFolder) {
   write_file(work / "Cargo.toml", "[package]\nname = \"start\"\n");
   const fs::path opened = make_dir(dir / "opened");
   write_file(opened / "Cargo.toml", "[package]\nname = \"opened\"\n");
@@ -506,10 +511,10 @@ TEST_F(MenuBar, BuildAndRunAfterOpeningAFirstFolderBuildsInTheCurrentFolder) {
   menus.choose(kFile, kOpenFolder);
   ASSERT_EQ(app.open_folders.get(), std::vector<fs::path>{opened});
   menus.close_all();
-  menus.choose(kRun, kBuildRun);
+  menus.choose(kRun, "🔧 Build & Run Project (opened)");
   ASSERT_TRUE(wait_until_idle(app.busy));
   EXPECT_EQ(cargo.args(), std::vector<std::string>{"run"});
-  EXPECT_EQ(cargo.cwd(), fs::canonical(work));
+  EXPECT_EQ(cargo.cwd(), fs::canonical(opened));
   EXPECT_NE(app.output.get().find("built here"), std::string::npos) << app.output.get();
 }
 
@@ -567,7 +572,14 @@ TEST_F(MenuBar, RunPromptSendsThePromptAndWritesTheCode) {
   ASSERT_TRUE(wait_until([&] { return !fresh.busy.get() && fs::exists(project / "src/main.rs"); }));
   EXPECT_EQ(server.prompts(), std::vector<std::string>{"print hi"});
   EXPECT_TRUE(read_file(project / "src/main.rs").starts_with("fn main() { println!(\"hi\"); }"));
-  EXPECT_EQ(fresh.status.get(), "✅ Code written to " + (project / "src/main.rs").string());
+  EXPECT_EQ(fresh.status.get(),
+            "✅ Code written to " + (project / "src/main.rs").string() + " and wrote 9 of the board's files");
+  // No tab showed the file: it opens in one, and the build goes there.
+  fh.frames(2);
+  ASSERT_TRUE(fresh.documents.active());
+  EXPECT_EQ(fresh.documents.active()->path, project / "src/main.rs");
+  EXPECT_EQ(fresh.documents.active()->text, read_file(project / "src/main.rs"));
+  EXPECT_EQ(build_folder(fresh), project);
 }
 
 TEST_F(MenuBar, RunItemsAreIgnoredWhileAModelRequestIsBusy) {

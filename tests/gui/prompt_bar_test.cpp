@@ -134,7 +134,8 @@ TEST_F(PromptBar, RunPromptWithAnEmptyFieldSendsAnEmptyPrompt) {
   h->click("Run Prompt");
   frames_until_idle();
   EXPECT_EQ(server.prompts(), std::vector<std::string>{""});
-  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
+  // The project's first program: the board's files come with it.
+  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs) + " and wrote 9 of the board's files");
 }
 
 // Both ways of starting a request, tried while another one streams.
@@ -199,6 +200,10 @@ TEST_F(PromptBar, TabReachesRunPromptWhichEnterOrSpacePresses) {
     h->type(" faster");
     EXPECT_EQ(app->prompt, "blink faster");
 
+    // The generated program opened beside lib.rs; back to lib.rs.
+    ASSERT_EQ(app->documents.open_tabs.size(), 2u);
+    EXPECT_EQ(app->documents.active_tab, 1u);
+    app->documents.active_tab = 0;
     h->frames(30);
     testing::EditorDriver(*h).click(0, 0);
     h->press(ImGuiKey_Tab);
@@ -239,15 +244,21 @@ class SilentListener {
 };
 
 TEST_F(PromptBar, APromptMentioningGpioOpensTheDialogAndConnectsNowhere) {
-  for (const char* prompt : {"toggle GpIo 22", "blink the gpio LED", "use GPIOs"}) {
+  struct Case {
+    const char* prompt;
+    const char* pin;  // the pin field afterwards; it starts as pin22
+  };
+  for (const auto& [prompt, pin] : {Case{"toggle GpIo 7", "pin7"}, Case{"blink the gpio LED on pin 5", "pin5"},
+                                    Case{"use GPIOs", "pin22"}}) {
     SCOPED_TRACE(prompt);
     SilentListener listener;
     open_app(listener.url());
     type_prompt(prompt);
     h->press(ImGuiKey_Enter);
     EXPECT_TRUE(app->show_gpio_dialog);
+    EXPECT_EQ(app->gpio_pin, pin);
     EXPECT_FALSE(app->busy.get());
-    EXPECT_EQ(app->status.get(), "🔁 Sending prompt...");
+    EXPECT_EQ(app->status.get(), "🔌 GPIO project: choose a name and pin");
     EXPECT_FALSE(listener.connected_within(std::chrono::milliseconds(300)));
   }
 }

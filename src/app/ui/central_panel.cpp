@@ -140,7 +140,7 @@ void draw_prompt_frame(MyApp& app, const GuiContextHandle& ctx, const Visuals& v
     const PromptBarAction asked = render_prompt_bar(app.prompt, app.prompt_focused, generating(app));
     // A request starts only while no other work runs.
     if (asked == PromptBarAction::send && !app.busy.get())
-      codegen::run_task(app.request_wiring(), ctx, app.prompt, app.show_gpio_dialog);
+      codegen::run_task(app.request_wiring(), ctx, app.prompt, app.gpio_dialog_opening());
     if (asked == PromptBarAction::send_and_fix) run_prompt_and_fix(app, ctx);
     if (asked == PromptBarAction::stop) {
       app.codegen.stop_generation();

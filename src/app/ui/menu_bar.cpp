@@ -9,6 +9,7 @@
 #include "app/menu_actions.hpp"
 #include "app/my_app.hpp"
 #include "app/ui/folder_browser.hpp"
+#include "build/build_folder.hpp"
 #include "build/problem_actions.hpp"
 #include "codegen/codegen_actions.hpp"
 #include "platform/folder_picker.hpp"
@@ -113,10 +114,13 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
   ui::close_popup_on_escape();
   // While busy these do nothing and the menu stays open.
   if (item("▶ Run Prompt") && !app.busy.get()) {
-    codegen::run_task(app.request_wiring(), ctx, app.prompt, app.show_gpio_dialog);
+    codegen::run_task(app.request_wiring(), ctx, app.prompt, app.gpio_dialog_opening());
     ImGui::CloseCurrentPopup();
   }
-  if (item("🔧 Build & Run Project", true, keys::kBuildLabel) && build_project(app, ctx)) ImGui::CloseCurrentPopup();
+  // Named by the folder it builds; the id stays the same whichever that is.
+  const std::string build_label =
+      "🔧 Build & Run Project (" + build::build_folder_name(build_folder(app)) + ")###build_and_run";
+  if (item(build_label.c_str(), true, keys::kBuildLabel) && build_project(app, ctx)) ImGui::CloseCurrentPopup();
   // Escape stops a generation (see the prompt bar), not a cargo run.
   const char* stop_key = generating(app) ? "Esc" : nullptr;
   if (item("⏹ Stop", running_work_can_stop(app), stop_key)) {

@@ -167,11 +167,17 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
                       rects.bottom.GetHeight() + rects.central.GetHeight() - kLimits.min_central_height);
 
   workspace::handle_file_ops(file_op, tree_cache, status);
-  if (show_gpio_dialog)
+  if (show_gpio_dialog) {
+    bool generating = false;
     draw_gpio_window({show_gpio_dialog, gpio_project_name, gpio_pin}, [&] {
+      generating = true;
+      status.set("🔁 Generating GPIO project " + gpio_project_name + "...");
       start_gpio_generation(jobs, gpio_job_for(gpio_project_name, gpio_pin, settings.gpio_template_url, output,
                                                status, open_folders, ctx));
     });
+    // The status said the window waits for a choice; it no longer does.
+    if (!show_gpio_dialog && !generating) status.set("⏹ GPIO project cancelled");
+  }
   ui::draw_restore_offer(hot_exit, documents, settings.max_open_bytes, status);
 
   wake_for_text_field_caret(ctx);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/menu_actions.hpp"
 #include "app/my_app.hpp"
 #include "editor/save.hpp"
 #include "support/fake_program.hpp"
@@ -52,7 +53,9 @@ TEST(SaveTab, ANewManifestFillsItsFirstTabAndTheBuildMovesToTheProject) {
     if (c.manifest_before) EXPECT_EQ(on_disk, *c.manifest_before);
     EXPECT_EQ(tabs[1].text, c.tab_takes_the_file ? on_disk : std::string("unsaved"));
     EXPECT_EQ(tabs[2].text, "second") << "only the first tab of it";
-    EXPECT_EQ(app.current_folder, project);
+    EXPECT_EQ(build_folder(app), project);
+    EXPECT_EQ(app.status.get(), "✅ Saved " + (project / "src" / "main.rs").string() + " and wrote " +
+                                    (c.manifest_before ? "8" : "9") + " of the board's files");
   }
 }
 

@@ -12,6 +12,7 @@
 #include "app/my_app.hpp"
 #include "support/model_server.hpp"
 #include "support/temp_dir.hpp"
+#include "util/text.hpp"
 
 namespace oak {
 
@@ -19,6 +20,12 @@ namespace oak {
 inline std::string as_received(std::string text) {
   std::replace(text.begin(), text.end(), '\n', '\r');
   return text;
+}
+
+// The status after a generation wrote a folder's first program, which
+// brings the board's nine project files along.
+inline std::string first_program_status(const std::filesystem::path& main_rs) {
+  return "✅ Code written to " + path_display(main_rs) + " and wrote 9 of the board's files";
 }
 
 // One application, one project folder and a GUI context that records what
@@ -50,7 +57,7 @@ class CodegenRequest : public ::testing::Test {
       });
     }
     app->prompt = prompt_text;
-    codegen::run_task(app->request_wiring(), ctx, app->prompt, app->show_gpio_dialog);
+    codegen::run_task(app->request_wiring(), ctx, app->prompt, app->gpio_dialog_opening());
   }
 
   void finish() {

@@ -161,7 +161,7 @@ TEST_P(EachProtocol, AnswerWithoutAnyFenceIsTheCode) {
   ModelServer server({.protocol = GetParam(), .answer = "fn main() {}\n"});
   start(settings_for(server), "print nothing");
   finish();
-  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
+  EXPECT_EQ(app->status.get(), first_program_status(main_rs));
   EXPECT_EQ(read_file(main_rs), "fn main() {}");
 }
 
@@ -421,10 +421,12 @@ TEST_F(CodegenRequest, ControlsInTheAnswerReachTheTerminalEscaped) {
   finish();
   const std::string printed = ::testing::internal::GetCapturedStdout();
 
-  EXPECT_EQ(printed, "```rust\nfn main() {} // \\x1b]52;c;cm0gLXJmIH4=\\x07\\x1b]0;owned\\x1b\\\\x1b[2J\\u{9b}0m\n```\n\n");
+  // Then the line of the new project's manifest.
+  EXPECT_EQ(printed, "```rust\nfn main() {} // \\x1b]52;c;cm0gLXJmIH4=\\x07\\x1b]0;owned\\x1b\\\\x1b[2J\\u{9b}0m\n```\n\n"
+                     "✅ Wrote Cargo.toml to \"" + (project / "Cargo.toml").string() + "\"\n");
   // The log and the file keep what the server sent.
   EXPECT_EQ(app->output.get(), answer);
-  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(main_rs));
+  EXPECT_EQ(app->status.get(), first_program_status(main_rs));
 }
 
 TEST_F(CodegenRequest, ManyModelsAreNamedTenAndCounted) {

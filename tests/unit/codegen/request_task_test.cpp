@@ -85,7 +85,8 @@ TEST_F(CodegenRequest, WithNoFolderOpenWritesUnderTheWorkingDirectory) {
 
   const std::filesystem::path relative = std::filesystem::path("Rust_Project") / "src" / "main.rs";
   EXPECT_EQ(read_file(dir / "Rust_Project/src/main.rs"), "fn main() {}");
-  EXPECT_EQ(app->status.get(), "✅ Code written to " + path_display(relative));
+  EXPECT_EQ(app->status.get(), first_program_status(relative));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Rust_Project/Cargo.toml"));
 }
 
 TEST_F(CodegenRequest, OnlyTheFirstOfTwoFoldersReceivesTheCode) {
@@ -176,7 +177,7 @@ TEST_P(GpioPrompt, OpensTheDialogInsteadOfSending) {
   // Diverted on the calling thread: nothing is left running.
   EXPECT_FALSE(app->busy.get());
   EXPECT_TRUE(app->show_gpio_dialog);
-  EXPECT_EQ(app->status.get(), "🔁 Sending prompt...");
+  EXPECT_EQ(app->status.get(), "🔌 GPIO project: choose a name and pin") << "nothing is being sent";
   EXPECT_TRUE(ctx->take_repaint_request());
   EXPECT_TRUE(server.prompts().empty());
   EXPECT_FALSE(std::filesystem::exists(main_rs));
@@ -272,7 +273,7 @@ TEST(CodegenShutdown, ClosingDoesNotWaitForAServerThatNeverAnswers) {
   settings.idle_timeout_seconds = 120;
   auto app = std::make_unique<MyApp>(settings);
   app->prompt = "hang";
-  codegen::run_task(app->request_wiring(), std::make_shared<GuiContext>(), app->prompt, app->show_gpio_dialog);
+  codegen::run_task(app->request_wiring(), std::make_shared<GuiContext>(), app->prompt, app->gpio_dialog_opening());
   ASSERT_TRUE(testing::wait_while([&] { return server.prompts().empty(); }));
 
   const auto before = std::chrono::steady_clock::now();

@@ -100,6 +100,8 @@ TEST_F(RunAndFix, APromptAboutGpioOpensTheGpioWindowAndSendsNothing) {
   ModelServer server({.protocol = "openai", .answer = "```rust\nfn main() {}\n```"});
   start(server, "toggle GPIO pin 5");
   EXPECT_TRUE(app->show_gpio_dialog);
+  EXPECT_EQ(app->gpio_pin, "pin5") << "the pin the prompt names";
+  EXPECT_EQ(app->status.get(), "🔌 GPIO project: choose a name and pin");
   EXPECT_FALSE(app->busy.get());
   EXPECT_TRUE(server.prompts().empty());
 }

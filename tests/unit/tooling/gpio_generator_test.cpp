@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,30 @@ constexpr char kFailedStatus[] = "❌ Generation failed.";
 
 // The fake makes the project folder named by --name, as the real tool does.
 constexpr char kMakesProject[] = "/bin/mkdir -p \"$5\"\n";
+
+TEST(PinNamedIn, TakesThePinThePromptNamesByNumber) {
+  struct Case {
+    const char* prompt;
+    std::optional<std::string> pin;
+  };
+  const Case cases[] = {
+      {"blink an LED on pin 5 with GPIO", "pin5"},
+      {"Toggle GPIO 22", "pin22"},
+      {"toggle gpio13 every second", "pin13"},
+      {"GPIO project, PIN #7", "pin7"},
+      {"gpio: led on pin=12", "pin12"},
+      {"pin 05 as gpio output", "pin5"},
+      {"pin 0 high", "pin0"},
+      {"first pin 3, then pin 4", "pin3"},
+      {"gpio with a spin 5 motor", std::nullopt},  // "spin" is not "pin"
+      {"gpio on pins 3 and 4", std::nullopt},      // which one is not clear
+      {"pin 5x via gpio", std::nullopt},
+      {"use GPIOs", std::nullopt},
+      {"gpio pin", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pin_named_in(c.prompt), c.pin) << c.prompt;
+}
 
 class GpioGenerator : public ::testing::Test {
  protected:

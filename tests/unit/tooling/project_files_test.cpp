@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -187,17 +190,109 @@ TEST_F(RegenerateProjectFiles, FirstSaveWritesEveryFileAndPointsTheBuildThere) {
   EXPECT_EQ(written.new_manifest, project / "Cargo.toml");
 }
 
-TEST_F(RegenerateProjectFiles, SecondSaveKeepsTheManifestAndRewritesTheRest) {
+TEST_F(RegenerateProjectFiles, SecondSaveKeepsTheUsersFilesAndRestoresMissingOnes) {
   (void)save("fn main() {}\n", main_rs);
   write_file(project / "Cargo.toml", "# edited by hand\n");
   write_file(project / "memory.x", "edited");
   fs::remove(project / "LICENSE-MIT");
+  const ino_t build_rs_inode = [&] {
+    struct stat st {};
+    ::stat((project / "build.rs").c_str(), &st);
+    return st.st_ino;
+  }();
 
   const std::string printed = save("use rand;\n", main_rs);
 
-  EXPECT_EQ(printed, "");
+  EXPECT_EQ(printed, "⚠️ Left memory.x alone: it is not the board's template\n");
+  EXPECT_TRUE(output.get().ends_with(printed)) << output.get();
   EXPECT_EQ(read_file(project / "Cargo.toml"), "# edited by hand\n");
-  expect_support_files(project);
+  EXPECT_EQ(read_file(project / "memory.x"), "edited");
+  EXPECT_EQ(read_file(project / "LICENSE-MIT"), asset("LICENSE-MIT"));
+  EXPECT_EQ(written.written, std::vector<std::string>{"LICENSE-MIT"});
+  EXPECT_EQ(written.left_alone, std::vector<std::string>{"memory.x"});
+  // A file that already holds its template is not written again.
+  struct stat st {};
+  ASSERT_EQ(::stat((project / "build.rs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, build_rs_inode);
+}
+
+TEST_F(RegenerateProjectFiles, AHostProjectKeepsItsOwnFilesByteForByte) {
+  // A project of the user's, with its own manifest, readme, build script
+  // and target configuration.
+  const std::map<std::string, std::string> own = {
+      {"Cargo.toml", "[package]\nname = \"host\"\nversion = \"0.1.0\"\nedition = \"2021\"\n"},
+      {"README.md", "# host\n\nMy own notes.\n"},
+      {"build.rs", "fn main() {}\n"},
+      {".cargo/config.toml", "[build]\njobs = 2\n"},
+      // The template's text with one byte more is not the template.
+      {"LICENSE-MIT", asset("LICENSE-MIT") + "\n"},
+  };
+  for (const auto& [name, text] : own) write_file(project / name, text);
+
+  const std::string printed = save("fn main() {}\n", main_rs);
+
+  for (const auto& [name, text] : own) EXPECT_EQ(read_file(project / name), text) << name;
+  EXPECT_EQ(printed,
+            "⚠️ Left README.md alone: it is not the board's template\n"
+            "⚠️ Left build.rs alone: it is not the board's template\n"
+            "⚠️ Left .cargo/config.toml alone: it is not the board's template\n"
+            "⚠️ Left LICENSE-MIT alone: it is not the board's template\n");
+  EXPECT_EQ(written.left_alone, (std::vector<std::string>{"README.md", "build.rs", ".cargo/config.toml", "LICENSE-MIT"}));
+  EXPECT_EQ(written.written, (std::vector<std::string>{"calculate-memory.rhai", "memory.x", "cargo-generate.toml",
+                                                       "LICENSE-APACHE"}));
+  EXPECT_EQ(tooling::saved_status(main_rs, written),
+            "⚠️ Saved " + main_rs.string() +
+                ", wrote 4 of the board's files and left README.md, build.rs, .cargo/config.toml, LICENSE-MIT "
+                "alone (see the output log)");
+}
+
+TEST(BoardTemplate, IsRecognisedOnlyByItsExactBytesAtItsOwnPlace) {
+  struct Case {
+    const char* target;
+    std::string bytes;
+    bool recognised;
+  };
+  const std::string readme = asset("README.md");
+  const std::string config = asset("cargo-config.toml");
+  const Case cases[] = {
+      {"README.md", readme, true},
+      {".cargo/config.toml", config, true},
+      {"LICENSE-APACHE", asset("LICENSE-APACHE"), true},
+      {"README.md", readme + "\n", false},
+      {"README.md", readme.substr(1), false},
+      {"README.md", "", false},
+      {".cargo/config.toml", [&] {  // the same text with CR LF line ends
+         std::string crlf;
+         for (char c : config) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+         return crlf;
+       }(), false},
+      {"memory.x", readme, false},       // a template at another file's place
+      {"Cargo.toml", asset("Cargo.generated_project.toml"), false},  // the manifest has rules of its own
+      {"src/main.rs", readme, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tooling::is_board_template(c.target, c.bytes), c.recognised) << c.target << " " << c.bytes.size();
+}
+
+TEST(SavedStatus, SaysPlainlyWhatBecameOfTheBoardsFiles) {
+  struct Case {
+    std::vector<std::string> written;
+    std::vector<std::string> left_alone;
+    std::string status;
+  };
+  const Case cases[] = {
+      {{}, {}, "✅ Saved P/src/main.rs"},
+      {{"Cargo.toml", "README.md"}, {}, "✅ Saved P/src/main.rs and wrote 2 of the board's files"},
+      {{}, {"README.md"}, "⚠️ Saved P/src/main.rs and left README.md alone (see the output log)"},
+      {{"memory.x"}, {"README.md", "build.rs"},
+       "⚠️ Saved P/src/main.rs, wrote 1 of the board's files and left README.md, build.rs alone (see the output log)"},
+  };
+  for (const auto& c : cases) {
+    tooling::ProjectFilesWritten files;
+    files.written = c.written;
+    files.left_alone = c.left_alone;
+    EXPECT_EQ(tooling::saved_status("P/src/main.rs", files), c.status);
+  }
 }
 
 TEST_F(RegenerateProjectFiles, BlinkPromptWritesTheBlinkManifest) {
