@@ -53,7 +53,7 @@ struct OpenFile {
   std::shared_ptr<const oak::hl::Theme> theme = oak::hl::Theme::load_builtin("base16-ocean.dark");
   std::string text = rust_file(10000);
   oak::editor::EditorModel model;
-  oak::editor::HighlightLayouter layouter{syntax_set, theme};
+  oak::editor::HighlightLayouter layouter{syntax_set, theme, oak::editor::editor_grammar(*syntax_set, "main.rs")};
 
   OpenFile() {
     model.bind(text);

@@ -5,8 +5,18 @@
 # The demo speaks the OpenAI-compatible protocol (unless another protocol is
 # configured), so answers keep their line breaks and follow-up prompts can
 # change the program.
+#
+# Without a folder it opens the project folder ~/OAKBENCH/Rust_Project
+# (made if missing), so that generated code never lands in this clone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [[ $# -eq 0 ]]; then
+  project="${HOME:?HOME is not set}/OAKBENCH/Rust_Project"
+  mkdir -p "$project"
+  echo "run: project folder $project"
+  set -- "$project"
+fi
 
 app=build/oakbench
 server=build/oakbench_model_server

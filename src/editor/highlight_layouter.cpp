@@ -7,16 +7,17 @@
 
 namespace oak::editor {
 
-const hl::Grammar& editor_grammar(const hl::SyntaxSet& syntax_set) {
-  const hl::Grammar* rust = syntax_set.find_by_extension("rs");
-  return rust ? *rust : syntax_set.plain_text();
+const hl::Grammar& editor_grammar(const hl::SyntaxSet& syntax_set, const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return syntax_set.plain_text();
+  const hl::Grammar* grammar = syntax_set.find_by_extension(std::string_view(name).substr(dot + 1));
+  return grammar ? *grammar : syntax_set.plain_text();
 }
 
 HighlightLayouter::HighlightLayouter(std::shared_ptr<const hl::SyntaxSet> syntax_set,
-                                     std::shared_ptr<const hl::Theme> theme)
-    : syntax_set_(std::move(syntax_set)),
-      theme_(std::move(theme)),
-      cache_(editor_grammar(*syntax_set_), *theme_) {}
+                                     std::shared_ptr<const hl::Theme> theme, const hl::Grammar& grammar)
+    : syntax_set_(std::move(syntax_set)), theme_(std::move(theme)), grammar_(&grammar), cache_(grammar, *theme_) {}
 
 const std::vector<HighlightLayouter::Line>& HighlightLayouter::layout(
     std::string_view text, std::optional<std::uint64_t> version, std::optional<std::chrono::nanoseconds> budget) {

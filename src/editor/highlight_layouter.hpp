@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -17,8 +18,10 @@ class Grammar;
 
 namespace oak::editor {
 
-// Every tab is coloured as Rust: the set's "rs" grammar, else plain text.
-const hl::Grammar& editor_grammar(const hl::SyntaxSet& syntax_set);
+// The grammar a file is coloured with: the set's grammar for its extension
+// (the part after the last dot of its name, unless that dot begins the
+// name), else plain text: LICENSE, README and notes.txt are not Rust.
+const hl::Grammar& editor_grammar(const hl::SyntaxSet& syntax_set, const std::filesystem::path& file);
 
 // Colours a buffer for drawing: its lines (each with its line ending) and,
 // per line, spans that cover every byte once and in order, each with the
@@ -30,8 +33,9 @@ class HighlightLayouter {
  public:
   using Line = hl::HighlightCache::Line;
 
-  HighlightLayouter(std::shared_ptr<const hl::SyntaxSet> syntax_set,
-                    std::shared_ptr<const hl::Theme> theme);
+  // Colours with `grammar`, one of `syntax_set`'s.
+  HighlightLayouter(std::shared_ptr<const hl::SyntaxSet> syntax_set, std::shared_ptr<const hl::Theme> theme,
+                    const hl::Grammar& grammar);
 
   // The lines of `text`. `version` names the text's state (an editor model's
   // version): asking again with the same version returns the lines at once,
@@ -48,13 +52,14 @@ class HighlightLayouter {
   // Lines highlighted by the last layout (0 when nothing had changed).
   std::size_t rehighlighted() const { return rehighlighted_; }
   const hl::Theme& theme() const { return *theme_; }
-  bool made_for(const hl::SyntaxSet* syntax_set, const hl::Theme* theme) const {
-    return syntax_set == syntax_set_.get() && theme == theme_.get();
+  bool made_for(const hl::SyntaxSet* syntax_set, const hl::Theme* theme, const hl::Grammar* grammar) const {
+    return syntax_set == syntax_set_.get() && theme == theme_.get() && grammar == grammar_;
   }
 
  private:
   std::shared_ptr<const hl::SyntaxSet> syntax_set_;
   std::shared_ptr<const hl::Theme> theme_;
+  const hl::Grammar* grammar_;
   hl::HighlightCache cache_;
   std::optional<std::uint64_t> version_;
   std::size_t rehighlighted_ = 0;

@@ -3,11 +3,14 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "util/file_io.hpp"
 #include "util/text.hpp"
+#include "workspace/entry_order.hpp"
+#include "workspace/ignore_rules.hpp"
 #include "workspace/path_parts.hpp"
 
 namespace oak::workspace {
@@ -44,39 +47,78 @@ std::optional<std::vector<DirEntry>> list_directory(const fs::path& dir) {
   return entries;
 }
 
+// A .gitignore larger than this is not read (it would be no hand-kept one).
+constexpr std::uint64_t kMaxIgnoreFileBytes = 256 * 1024;
+
 class Walker {
  public:
-  Walker(TreeScan& out, const std::atomic<bool>* stop) : out_(out), stop_(stop) {}
+  Walker(TreeScan& out, const std::atomic<bool>* stop) : out_(out), stop_(stop) {
+    // A build's output, dimmed in every project whether or not it says so.
+    rules_.add("target/\n", "");
+  }
 
-  void fill(FileNode::Folder& folder, const fs::path& dir) {
+  // `relative` is the folder's path below the root ("" or "src/"); `dimmed`
+  // whether the folder itself is.
+  void fill(FileNode::Folder& folder, const fs::path& dir, const std::string& relative, bool dimmed) {
     if (stop_ && stop_->load(std::memory_order_relaxed)) return;
     auto entries = list_directory(dir);
     if (!entries) return;  // present, with no children
     out_.listed_dirs.push_back(dir);
-    folder.children.reserve(entries->size());
+
+    struct Entry {
+      std::string name;
+      bool folder;
+      bool enter;  // a real folder, not a link to one
+    };
+    std::vector<Entry> kept;
+    kept.reserve(entries->size());
+    bool has_ignore_file = false;
     for (auto& entry : *entries) {
       if (is_save_temporary(entry.name)) continue;  // a save in progress, or the remains of a killed one
-      fs::path child = dir / entry.name;
       unsigned char type = entry.type;
       if (type == DT_UNKNOWN) {
         struct stat st {};
-        if (::lstat(child.c_str(), &st) != 0) continue;  // vanished during the walk
+        if (::lstat((dir / entry.name).c_str(), &st) != 0) continue;  // vanished during the walk
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
       }
       const bool real_dir = type == DT_DIR;
-      if (real_dir || (type == DT_LNK && stat_is_directory(child))) {
+      const bool is_folder = real_dir || (type == DT_LNK && stat_is_directory(dir / entry.name));
+      if (!is_folder && entry.name == ".gitignore") has_ignore_file = true;
+      kept.push_back({std::move(entry.name), is_folder, real_dir});
+    }
+    std::sort(kept.begin(), kept.end(), [](const Entry& a, const Entry& b) {
+      if (a.folder != b.folder) return a.folder;
+      return natural_less(a.name, b.name);
+    });
+
+    // This folder's patterns hold only below it.
+    const std::size_t outer_rules = rules_.size();
+    if (has_ignore_file && !dimmed)
+      if (auto text = read_regular_file(dir / ".gitignore", kMaxIgnoreFileBytes); text && !text->more)
+        rules_.add(text->bytes, relative);
+
+    folder.children.reserve(kept.size());
+    for (Entry& entry : kept) {
+      fs::path child = dir / entry.name;
+      const std::string child_relative = relative + entry.name;
+      const bool child_dimmed = dimmed || rules_.ignored(child_relative, entry.folder);
+      if (entry.folder) {
         folder.children.push_back(FileNode::folder(name_text(entry.name), std::move(child)));
         FileNode& sub = folder.children.back();
-        if (real_dir) fill(*sub.as_folder(), sub.path());
+        sub.set_dimmed(child_dimmed);
+        if (entry.enter) fill(*sub.as_folder(), sub.path(), child_relative + "/", child_dimmed);
       } else {
         folder.children.push_back(FileNode::file(std::move(child)));
+        folder.children.back().set_dimmed(child_dimmed);
       }
     }
+    rules_.truncate(outer_rules);
   }
 
  private:
   TreeScan& out_;
   const std::atomic<bool>* stop_;
+  IgnoreRules rules_;
 };
 
 void insert_relative(FileNode& node, const fs::path& base, const fs::path& walked,
@@ -113,7 +155,7 @@ std::string root_name(const fs::path& root) {
 
 TreeScan scan_tree(const fs::path& root, const std::atomic<bool>* stop) {
   TreeScan scan{FileNode::folder(root_name(root), root), {}};
-  if (stat_is_directory(root)) Walker(scan, stop).fill(*scan.tree.as_folder(), root);
+  if (stat_is_directory(root)) Walker(scan, stop).fill(*scan.tree.as_folder(), root, "", false);
   return scan;
 }
 

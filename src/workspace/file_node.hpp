@@ -28,7 +28,9 @@ class FileNode {
   }
 
   FileNode(const FileNode& other)
-      : path_(other.path_), folder_(other.folder_ ? std::make_unique<Folder>(*other.folder_) : nullptr) {}
+      : path_(other.path_),
+        folder_(other.folder_ ? std::make_unique<Folder>(*other.folder_) : nullptr),
+        dimmed_(other.dimmed_) {}
   FileNode(FileNode&&) noexcept = default;
   FileNode& operator=(const FileNode& other) {
     if (this != &other) *this = FileNode(other);
@@ -45,8 +47,13 @@ class FileNode {
   const std::string& native_path() const { return path_; }
   std::filesystem::path path() const { return path_; }
 
+  // Shown dimmed: the project's .gitignore names it (or a folder above it),
+  // or it is a build's target folder.
+  bool dimmed() const { return dimmed_; }
+  void set_dimmed(bool dimmed) { dimmed_ = dimmed; }
+
   bool operator==(const FileNode& other) const {
-    if (path_ != other.path_ || is_folder() != other.is_folder()) return false;
+    if (path_ != other.path_ || is_folder() != other.is_folder() || dimmed_ != other.dimmed_) return false;
     return !folder_ || *folder_ == *other.folder_;
   }
 
@@ -55,17 +62,20 @@ class FileNode {
 
   std::string path_;
   std::unique_ptr<Folder> folder_;
+  bool dimmed_ = false;
 };
 
 // The name of a tree's root: its final component as text, or the whole path
 // as text when it has none ("/", ".", "a/..").
 std::string root_name(const std::filesystem::path& root);
 
-// The tree below `root`, read from disk: a pre-order walk in directory
-// listing order, hidden entries included but not the temporary files of
-// saves, links below the root listed but never entered, the root entered even
-// when it is a link. Unreadable parts are left out silently; the result is
-// always a Folder whose path is `root`.
+// The tree below `root`, read from disk: in each folder its folders first,
+// then its files, each in natural order (natural_less); hidden entries
+// included but not the temporary files of saves, links below the root
+// listed but never entered, the root entered even when it is a link.
+// Entries that a .gitignore of the tree names, and folders named target,
+// are marked dimmed, with everything below them. Unreadable parts are left
+// out silently; the result is always a Folder whose path is `root`.
 FileNode build_tree(const std::filesystem::path& root);
 
 // Places `walked` into the subtree of `node`, which stands for `base`;

@@ -373,7 +373,8 @@ TEST_F(ProjectPanel, DeletingARootKeepsItsHeaderUntilClosed) {
   EXPECT_FALSE(h.exists("src"));
 }
 
-TEST_F(ProjectPanel, ClosingEveryCopyOfTheLastFolderBringsBackTheDefaultRoot) {
+TEST_F(ProjectPanel, ClosingEveryCopyOfTheLastFolderBringsBackTheDefaultRootOnceItExists) {
+  ScopedCwd cwd(dir.path());
   app.open_folders.set({root, root});
   h.frame();
   EXPECT_EQ(h.find_all("proj").size(), 2u);
@@ -387,7 +388,12 @@ TEST_F(ProjectPanel, ClosingEveryCopyOfTheLastFolderBringsBackTheDefaultRoot) {
   EXPECT_TRUE(app.open_folders.get().empty());
   h.frame();
   EXPECT_FALSE(h.exists("proj"));
+  EXPECT_FALSE(h.exists("Rust_Project")) << "not there yet";
+  EXPECT_TRUE(h.exists("No folder open"));
+  fs::create_directories(dir / "Rust_Project");
+  h.frame();
   EXPECT_TRUE(h.exists("Rust_Project"));
+  EXPECT_FALSE(h.exists("No folder open"));
   EXPECT_TRUE(fs::exists(root)) << "closing changes nothing on disk";
 }
 

@@ -73,8 +73,11 @@ void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const V
     ed.model.set_tab_indent(editor::indents_with_tabs(tab.path, tab.text));
     ed.indent_decided = true;
   }
-  if (app.syntax_set && app.theme && (!ed.layouter || !ed.layouter->made_for(app.syntax_set.get(), app.theme.get())))
-    ed.layouter = std::make_unique<editor::HighlightLayouter>(app.syntax_set, app.theme);
+  if (app.syntax_set && app.theme) {
+    const hl::Grammar& grammar = editor::editor_grammar(*app.syntax_set, tab.path);
+    if (!ed.layouter || !ed.layouter->made_for(app.syntax_set.get(), app.theme.get(), &grammar))
+      ed.layouter = std::make_unique<editor::HighlightLayouter>(app.syntax_set, app.theme, grammar);
+  }
 
   const ImGuiStyle& style = ImGui::GetStyle();
   // The editor takes the panel's height down to the frame's own margin; the

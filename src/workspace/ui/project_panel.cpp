@@ -71,10 +71,31 @@ void context_menu(const ui::ProjectPanelModel& panel, MenuKind kind, const fs::p
 }
 
 // One row; for a folder, whether it is open after this frame's input.
+// Entries the project ignores stay in the tree, in the disabled text colour.
+class DimmedText {
+ public:
+  explicit DimmedText(bool dimmed) : dimmed_(dimmed) {
+    if (dimmed_) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  }
+  ~DimmedText() {
+    if (dimmed_) ImGui::PopStyleColor();
+  }
+  DimmedText(const DimmedText&) = delete;
+  DimmedText& operator=(const DimmedText&) = delete;
+
+ private:
+  bool dimmed_;
+};
+
 bool draw_row(const ui::ProjectPanelModel& panel, const FileNode& node, MenuKind folder_kind, ImGuiID menu_scope) {
   const fs::path path = node.path();
   if (node.is_file()) {
-    if (workspace::ui::literal_button(workspace::file_label(path))) {
+    bool clicked = false;
+    {
+      const DimmedText dim(node.dimmed());
+      clicked = workspace::ui::literal_button(workspace::file_label(path));
+    }
+    if (clicked) {
       const Status opened =
           workspace::open_file_in_tabs(panel.documents.open_tabs, panel.documents.active_tab, path, panel.max_open_bytes);
       if (!opened)
@@ -84,8 +105,11 @@ bool draw_row(const ui::ProjectPanelModel& panel, const FileNode& node, MenuKind
     return false;
   }
   const FileNode::Folder& folder = *node.as_folder();
-  const bool open =
-      workspace::ui::literal_header(folder.name, ImGuiTreeNodeFlags_NoTreePushOnOpen);
+  bool open = false;
+  {
+    const DimmedText dim(node.dimmed());
+    open = workspace::ui::literal_header(folder.name, ImGuiTreeNodeFlags_NoTreePushOnOpen);
+  }
   context_menu(panel, folder_kind, path, menu_scope);
   return open;
 }
@@ -101,7 +125,18 @@ namespace ui {
 void render_project_panel(const ProjectPanelModel& panel) {
   heading("📂 Project Files");
   std::vector<fs::path> roots = panel.open_folders.get();
-  if (roots.empty()) roots.emplace_back("Rust_Project");
+  if (roots.empty()) {
+    // Where generated code goes while no folder is open; listed once it is there.
+    const fs::path fallback = "Rust_Project";
+    std::error_code ec;
+    if (fs::symlink_status(fallback, ec).type() != fs::file_type::not_found && !ec) {
+      roots.push_back(fallback);
+    } else {
+      ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+      label("No folder open");
+      ImGui::PopStyleColor();
+    }
+  }
 
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   ImGuiStorage* storage = window->DC.StateStorage;

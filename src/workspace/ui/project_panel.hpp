@@ -28,7 +28,8 @@ struct ProjectPanelModel {
 };
 
 // The left panel: "📂 Project Files" and one collapsible tree per open
-// folder ("Rust_Project" in the working folder when none is open).
+// folder; when none is open, "Rust_Project" in the working folder once it
+// exists.
 void render_project_panel(const ProjectPanelModel& panel);
 
 }  // namespace oak::ui

@@ -17,7 +17,7 @@ class HighlightLayouterTest : public ::testing::Test {
  protected:
   std::shared_ptr<const hl::SyntaxSet> set = hl::SyntaxSet::load_builtin();
   std::shared_ptr<const hl::Theme> theme = hl::Theme::load_builtin("base16-ocean.dark");
-  HighlightLayouter layouter{set, theme};
+  HighlightLayouter layouter{set, theme, editor_grammar(*set, "src/main.rs")};
 
   // The text the lines cover, piece by piece, in order.
   static std::string reassemble(std::string_view text, const std::vector<HighlightLayouter::Line>& lines) {
@@ -35,9 +35,31 @@ class HighlightLayouterTest : public ::testing::Test {
   }
 };
 
-TEST_F(HighlightLayouterTest, EveryTabIsColouredAsRust) {
-  ASSERT_NE(set->find_by_extension("rs"), nullptr);
-  EXPECT_EQ(&editor_grammar(*set), set->find_by_extension("rs"));
+TEST_F(HighlightLayouterTest, OnlyFilesOfAKnownExtensionAreColoured) {
+  const hl::Grammar* rust = set->find_by_extension("rs");
+  ASSERT_NE(rust, nullptr);
+  const hl::Grammar* plain = &set->plain_text();
+  struct Case {
+    const char* file;
+    const hl::Grammar* grammar;
+  };
+  const Case cases[] = {
+      {"src/main.rs", rust}, {"build.rs", rust},       {"LICENSE", plain},    {"LICENSE-MIT", plain},
+      {"README", plain},     {"README.md", plain},     {"notes.txt", plain},  {"Makefile", plain},
+      {".rs", plain},        {"archive.tar.rs", rust}, {"lib.RS", plain},     {"Cargo.toml", plain},
+  };
+  for (const auto& c : cases) EXPECT_EQ(&editor_grammar(*set, c.file), c.grammar) << c.file;
+}
+
+TEST_F(HighlightLayouterTest, APlainTextFileGetsNoRustColours) {
+  HighlightLayouter plain{set, theme, editor_grammar(*set, "LICENSE")};
+  const std::string text = "fn main() { let x = 1; } // as Rust this would be coloured\n";
+  const auto& lines = plain.layout(text);
+  ASSERT_EQ(lines.size(), 1u);
+  for (const auto& span : lines[0].spans) EXPECT_EQ(span.foreground, theme->default_foreground());
+  const auto& rust_lines = layouter.layout(text);
+  ASSERT_EQ(rust_lines.size(), 1u);
+  EXPECT_GT(rust_lines[0].spans.size(), 1u) << "the same text as Rust has colours";
 }
 
 TEST_F(HighlightLayouterTest, CoversEveryByteOnceInOrder) {
@@ -88,7 +110,7 @@ TEST_F(HighlightLayouterTest, AfterEditsMatchesAFreshFullHighlight) {
       default: model.type_text(typed[rng() % std::size(typed)]); break;
     }
     const auto& lines = layouter.layout(text, model.version());
-    const auto fresh = hl::highlight_text(text, editor_grammar(*set), *theme);
+    const auto fresh = hl::highlight_text(text, editor_grammar(*set, "src/main.rs"), *theme);
     ASSERT_EQ(lines.size(), fresh.size()) << "round " << round;
     for (std::size_t l = 0; l < lines.size(); ++l) ASSERT_EQ(lines[l].spans, fresh[l]) << "round " << round << " line " << l;
   }

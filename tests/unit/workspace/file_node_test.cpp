@@ -149,17 +149,64 @@ TEST(BuildTree, FoldersDifferingInCaseStaySeparate) {
   EXPECT_EQ(all_paths(*lower), std::vector<fs::path>{dir / "src/lower.rs"});
 }
 
-TEST(BuildTree, KeepsDirectoryListingOrderLikeWalkAndInsert) {
+// The names of a folder's children, in order, folders marked with "/".
+std::vector<std::string> child_names(const FileNode& node) {
+  std::vector<std::string> names;
+  for (const auto& child : node.as_folder()->children)
+    names.push_back(child.path().filename().string() + (child.is_folder() ? "/" : ""));
+  return names;
+}
+
+TEST(BuildTree, ListsFoldersFirstThenFilesEachInNaturalOrder) {
   TempDir dir;
   TempDir outside;
-  for (const char* name : {"b.rs", "A/z.rs", "a.rs", "A/B/c.toml", ".hidden/x", "Cargo.toml", "src/main.rs",
-                           "src/bin/tool.rs", "zz/yy/xx/ww.rs", "m"})
+  for (const char* name : {"file10.rs", "file2.rs", "File3.rs", "b.rs", "A/z.rs", "a.rs", "A/B/c.toml", ".hidden/x",
+                           "Cargo.toml", "src/main.rs", "src/bin/tool.rs", "zz/yy/xx/ww.rs", "m", "mod9/x", "mod10/x"})
     write_file(dir / name, "");
   fs::create_directory(dir / "empty");
   fs::create_directory_symlink(outside.path(), dir / "src/linked");
+  write_file(dir / "src/lib.rs", "");
+
   const FileNode tree = build_tree(dir.path());
-  EXPECT_EQ(dump_tree(tree), dump_tree(walk_and_insert(dir.path())));
-  EXPECT_EQ(all_paths(tree).size(), 20u);
+
+  EXPECT_EQ(child_names(tree), (std::vector<std::string>{".hidden/", "A/", "empty/", "mod9/", "mod10/", "src/", "zz/",
+                                                         "a.rs", "b.rs", "Cargo.toml", "file2.rs", "File3.rs",
+                                                         "file10.rs", "m"}));
+  // A link to a folder sorts as a folder.
+  EXPECT_EQ(child_names(*child_folder(tree, "src")), (std::vector<std::string>{"bin/", "linked/", "lib.rs", "main.rs"}));
+  // The same entries as a plain walk, only in another order.
+  auto walked = all_paths(walk_and_insert(dir.path()));
+  auto listed = all_paths(tree);
+  std::sort(walked.begin(), walked.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, walked);
+}
+
+TEST(BuildTree, DimsWhatTheGitignoreFilesNameAndTargetFolders) {
+  TempDir dir;
+  write_file(dir / ".gitignore", "# build output\n/dist\n*.log\n!keep.log\nsecrets/\n");
+  write_file(dir / "crate/.gitignore", "generated.rs\n");
+  for (const char* name : {"dist/app", "out.log", "keep.log", "secrets/key", "notes/secrets", "target/debug/app",
+                           "crate/target/x", "crate/src/generated.rs", "crate/src/main.rs", "src/dist/kept.rs",
+                           "src/generated.rs", "Cargo.toml"})
+    write_file(dir / name, "");
+
+  const FileNode tree = build_tree(dir.path());
+
+  std::vector<std::string> dimmed;
+  const auto collect = [&](const auto& self, const FileNode& node) -> void {
+    for (const auto& child : node.as_folder()->children) {
+      if (child.dimmed()) dimmed.push_back(child.path().lexically_relative(dir.path()).generic_string());
+      if (child.is_folder()) self(self, child);
+    }
+  };
+  collect(collect, tree);
+  std::sort(dimmed.begin(), dimmed.end());
+  // Anchored /dist only at the root; secrets/ only as a folder; a nested
+  // .gitignore only below its folder; everything in a dimmed folder too.
+  EXPECT_EQ(dimmed, (std::vector<std::string>{"crate/src/generated.rs", "crate/target", "crate/target/x", "dist",
+                                              "dist/app", "out.log", "secrets", "secrets/key", "target", "target/debug",
+                                              "target/debug/app"}));
 }
 
 TEST(Insert, DeepPathCreatesMissingFolders) {
