@@ -38,6 +38,7 @@ step click "${DARK_THEME_X:-1075}" "${DARK_THEME_Y:-64}"
 sleep 0.5
 screenshot review_light
 
+# The prompt field, in its place above the editor of main.rs, which the answer opened.
 step click 600 71
 step type " again"
 step key Return

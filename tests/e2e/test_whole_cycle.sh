@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole cycle in the real window: a prompt typed into the prompt bar is
-# answered by the loopback model server, the code lands in src/main.rs, the
-# file is opened from the project tree, Ctrl+S formats it and writes the
-# board files, and "🔧 Build & Run Project" runs cargo in the project.
+# answered by the loopback model server, the code lands in src/main.rs with
+# the board files around it and opens in a tab, the project tree selects
+# that tab, Ctrl+S formats it, and "🔧 Build & Run Project" runs cargo in
+# the project.
 # cargo is a fake that records how it was run; rustfmt is the real one when
 # this machine has it (else a fake), behind a wrapper that records its input.
 # Then, when this machine has cargo, the real one builds and runs a host
@@ -60,9 +61,10 @@ window_up "$work"
 sleep 1
 screenshot cycle_1_started
 
-# Positions in the 1280x800 window: the prompt field,
-# the tree's rows (root, then src once the root is open, then main.rs), the
-# "▶ Run" menu and its second item.
+# Positions in the 1280x800 window: the prompt field, the tree's rows
+# (root; once it is open, folders first: .cargo and src of the board's
+# files the first program brought; main.rs once src is open), the "▶ Run"
+# menu and its second item.
 step click 600 71
 step type "Print a greeting"
 step key Return
@@ -74,14 +76,15 @@ grep -q 'It prints a greeting.' "$work/stdout" || fail "the answer was not print
 sleep 1
 screenshot cycle_2_answer
 
+# The answer opened src/main.rs in a tab; the tree selects that tab.
 step click 67 71
-step click 67 101
+step click 67 131
 screenshot cycle_3_tree
 # The file's context menu, then Escape closes it without acting.
-step rclick 92 131
+step rclick 92 161
 screenshot cycle_3_context_menu
 step key Escape
-step click 92 131
+step click 92 161
 screenshot cycle_4_opened
 
 step key ctrl+s
@@ -94,6 +97,7 @@ for file in Cargo.toml README.md build.rs .cargo/config.toml calculate-memory.rh
   [[ -s "$project/$file" ]] || fail "saving did not write $file"
 done
 grep -q 'Wrote Cargo.toml to' "$work/stdout" || fail "the new manifest was not announced on standard output"
+grep -q 'Left .* alone' "$work/stdout" && fail "saving left a file of the board's own alone: $(cat "$work/stdout")"
 screenshot cycle_5_saved
 
 step click 163 12
