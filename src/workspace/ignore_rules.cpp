@@ -5,6 +5,8 @@
 namespace oak::workspace {
 namespace {
 
+constexpr std::size_t kMaxPatternBytes = 1024;
+
 std::vector<std::string> split(std::string_view text) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -25,21 +27,29 @@ std::string_view trim_trailing_blanks(std::string_view line) {
   return line;
 }
 
-bool match_segments(const std::vector<std::string>& pattern, std::size_t p, const std::vector<std::string>& path,
-                    std::size_t q) {
-  while (p < pattern.size()) {
-    if (pattern[p] == "**") {
-      // Zero or more folders; a trailing "**" needs something inside.
-      if (p + 1 == pattern.size()) return q < path.size();
-      for (std::size_t skip = q; skip <= path.size(); ++skip)
-        if (match_segments(pattern, p + 1, path, skip)) return true;
-      return false;
+// Whether the pattern's segments match the path's, "**" standing for any
+// number of folders. By a table over (pattern, path) positions: a cloned
+// project's .gitignore may stack "**" so that trying each split in turn
+// would take forever.
+bool match_segments(const std::vector<std::string>& pattern, const std::vector<std::string>& path) {
+  const std::size_t columns = path.size() + 1;
+  // below[q]: pattern[p + 1 ..] matches path[q ..]; here[q] the same for p.
+  std::vector<char> below(columns, 0), here(columns, 0);
+  below[path.size()] = 1;
+  for (std::size_t p = pattern.size(); p-- > 0;) {
+    const bool any_folders = pattern[p] == "**";
+    const bool last = p + 1 == pattern.size();
+    for (std::size_t q = columns; q-- > 0;) {
+      if (any_folders) {
+        // A trailing "**" needs something inside.
+        here[q] = last ? q < path.size() : (below[q] || (q < path.size() && here[q + 1]));
+      } else {
+        here[q] = q < path.size() && below[q + 1] && ::fnmatch(pattern[p].c_str(), path[q].c_str(), 0) == 0;
+      }
     }
-    if (q >= path.size() || ::fnmatch(pattern[p].c_str(), path[q].c_str(), 0) != 0) return false;
-    ++p;
-    ++q;
+    std::swap(below, here);
   }
-  return q == path.size();
+  return below[0] != 0;
 }
 
 }  // namespace
@@ -52,6 +62,8 @@ void IgnoreRules::add(std::string_view text, std::string_view base) {
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // No hand-written pattern is this long; matching one could take long.
+    if (line.size() > kMaxPatternBytes) continue;
     line = trim_trailing_blanks(line);
     if (line.empty() || line.front() == '#') continue;
     Rule rule;
@@ -88,7 +100,7 @@ bool IgnoreRules::ignored(std::string_view path, bool is_folder) const {
       split_for = below;
       split_done = true;
     }
-    if (match_segments(rule->segments, 0, parts, 0)) return !rule->negated;
+    if (match_segments(rule->segments, parts)) return !rule->negated;
   }
   return false;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace oak::workspace {
 namespace {
 
@@ -46,6 +48,22 @@ TEST(IgnoreRules, MatchAsGitReadsTheFile) {
     rules.add(c.gitignore, c.base);
     EXPECT_EQ(rules.ignored(c.path, c.folder), c.ignored) << c.gitignore << " in '" << c.base << "' for " << c.path;
   }
+}
+
+// A cloned project may stack "**" so that trying every split of a deep path
+// would never end; the answer still comes, and is right.
+TEST(IgnoreRules, StackedDoubleStarsInADeepTreeAnswerRightAway) {
+  std::string stacked;
+  for (int i = 0; i < 40; ++i) stacked += "**/";
+  std::string deep;
+  for (int i = 0; i < 60; ++i) deep += "a/";
+  IgnoreRules rules;
+  rules.add(stacked + "z\n", "");
+  EXPECT_FALSE(rules.ignored(deep + "y", false));
+  EXPECT_TRUE(rules.ignored(deep + "z", false));
+  // A line no one writes by hand is passed over.
+  rules.add(std::string(2000, '*') + "\n", "");
+  EXPECT_FALSE(rules.ignored("anything", false));
 }
 
 TEST(IgnoreRules, TruncateDropsTheRulesOfAFolderLeft) {
