@@ -94,6 +94,11 @@ TEST_F(RunAndFix, ABuildThatFailsForItsSetupEndsTheLoopWithWhatToDoAndAsksNoFix)
   ASSERT_NE(app->build.problems.result(), nullptr);
   EXPECT_TRUE(app->build.problems.result()->setup_error);
   EXPECT_FALSE(app->run_fix.running());
+  // No tab showed src/main.rs: the round's program opened in one.
+  ASSERT_NE(app->documents.active(), nullptr);
+  EXPECT_EQ(app->documents.active()->path, main_rs);
+  EXPECT_EQ(app->documents.active()->text, read_file(main_rs));
+  EXPECT_EQ(build_folder(*app), project);
 }
 
 TEST_F(RunAndFix, APromptAboutGpioOpensTheGpioWindowAndSendsNothing) {
