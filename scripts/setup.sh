@@ -11,17 +11,20 @@ debian_packages=(
   fonts-dejavu-core fonts-noto-color-emoji fonts-wqy-microhei
   libx11-dev libxtst-dev libxdamage-dev xvfb xauth libgl1-mesa-dri netpbm xterm
   clang libclang-rt-14-dev
+  clangd
   qemu-system-misc binutils-riscv64-linux-gnu lld-14
   socat
 )
 
-brew_packages="cmake pkg-config glfw freetype fontconfig curl nlohmann-json oniguruma asio tomlplusplus googletest google-benchmark socat"
+# llvm brings clangd, the language server of C files.
+brew_packages="cmake pkg-config glfw freetype fontconfig curl nlohmann-json oniguruma asio tomlplusplus googletest google-benchmark socat llvm"
 
 case "$(uname -s)" in
   Darwin)
     echo "On macOS install the dependencies with Homebrew:"
     echo "  brew install $brew_packages"
-    echo "and the Rust tool chain with rustup (cargo, rustfmt, cargo-generate)."
+    echo "and the Rust tool chain with rustup (cargo, rustfmt, cargo-generate;"
+    echo "rust-analyzer with: rustup component add rust-analyzer)."
     exit 0
     ;;
 esac

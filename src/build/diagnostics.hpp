@@ -24,6 +24,8 @@ struct Diagnostic {
   // Sub-diagnostics and "= note:" lines as "note: ...", "help: ...";
   // continuation lines joined with '\n'.
   std::vector<std::string> notes;
+  // Who reported it: "clangd", "rust-analyzer"; empty for the build's own.
+  std::string source;
   friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
 

@@ -21,6 +21,8 @@ struct Tab {
   // Whether the baseline is known to be the file's content (it was loaded
   // or saved), so a save can tell that another program changed the file.
   bool baseline_on_disk = false;
+  // Counts the saves of the tab's text, for those told of each.
+  std::uint64_t saves = 0;
 
   // What happened to the file behind the tab's back.
   struct DiskNews {
@@ -38,6 +40,7 @@ struct Tab {
     baseline = text;
     baseline_on_disk = true;
     disk = {};
+    ++saves;
   }
 
  private:

@@ -1,0 +1,236 @@
+// oakbench_lsp_server [options]: speaks the language-server protocol on its
+// standard streams, as a test asks:
+//   --record FILE      appends each message received, one JSON per line
+//   --encoding E       the position encoding it picks: utf-8 or utf-16 (default)
+//   --sync N           textDocumentSync change kind (default 2, incremental)
+//   --crash CODE       exits with CODE right after answering initialize
+//   --silent           reads everything and answers nothing
+//   --malformed        after initialized, sends bad frames, then a good one
+//   --progress         after initialized, reports "Indexing" at 45 % and holds
+//   --show-message T   after initialized, sends window/showMessage with T
+//   --ask-configuration  after initialized, asks workspace/configuration
+//   --ignore-shutdown  never answers shutdown and never exits on its own
+// Diagnostics: after each didOpen/didChange, one error per "ERROR" in the
+// text, with the document's version. Hover answers "hover L:C". Every
+// line of standard error starts with "lsp_server:".
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::json;
+
+namespace {
+
+struct Options {
+  std::string record;
+  std::string encoding = "utf-16";
+  int sync = 2;
+  std::optional<int> crash;
+  bool silent = false;
+  bool malformed = false;
+  bool progress = false;
+  std::string show_message;
+  bool ask_configuration = false;
+  bool ignore_shutdown = false;
+};
+
+void write_raw(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+void send(const Json& j) {
+  const std::string body = j.dump();
+  write_raw("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+std::optional<std::string> read_message() {
+  std::size_t length = 0;
+  bool have_length = false;
+  std::string line;
+  for (;;) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) break;
+    if (line.rfind("Content-Length:", 0) == 0) {
+      length = std::stoul(line.substr(15));
+      have_length = true;
+    }
+  }
+  if (!have_length) return std::string();
+  std::string body(length, '\0');
+  if (std::fread(body.data(), 1, length, stdin) != length) return std::nullopt;
+  return body;
+}
+
+// Positions of each "ERROR" in `text`, in the chosen encoding.
+Json diagnostics_for(const std::string& text, bool utf8) {
+  Json list = Json::array();
+  std::size_t line = 0, character = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, 5, "ERROR") == 0) {
+      list.push_back({{"range",
+                       {{"start", {{"line", line}, {"character", character}}},
+                        {"end", {{"line", line}, {"character", character + 5}}}}},
+                      {"severity", 1},
+                      {"source", "scripted"},
+                      {"message", "found ERROR"}});
+    }
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (c == '\n') {
+      ++line;
+      character = 0;
+    } else {
+      character += utf8 ? n : (n == 4 ? 2 : 1);
+    }
+    i += n;
+  }
+  return list;
+}
+
+// The server's copy of each document, kept with the edits it is sent.
+std::map<std::string, std::string> documents;
+
+std::size_t offset_of(const std::string& text, const Json& pos, bool utf8) {
+  std::size_t line = pos["line"], character = pos["character"];
+  std::size_t i = 0;
+  for (std::size_t l = 0; l < line && i < text.size(); ++i)
+    if (text[i] == '\n') ++l;
+  for (std::size_t units = 0; units < character && i < text.size() && text[i] != '\n';) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    units += utf8 ? n : (n == 4 ? 2 : 1);
+    i += n;
+  }
+  return i;
+}
+
+void publish(const std::string& uri, int version, bool utf8) {
+  send({{"jsonrpc", "2.0"},
+        {"method", "textDocument/publishDiagnostics"},
+        {"params", {{"uri", uri}, {"version", version}, {"diagnostics", diagnostics_for(documents[uri], utf8)}}}});
+}
+
+void after_initialized(const Options& o) {
+  if (o.progress) {
+    send({{"jsonrpc", "2.0"}, {"id", "progress-1"}, {"method", "window/workDoneProgress/create"},
+          {"params", {{"token", "indexing"}}}});
+    send({{"jsonrpc", "2.0"}, {"method", "$/progress"},
+          {"params", {{"token", "indexing"}, {"value", {{"kind", "begin"}, {"title", "Indexing"}, {"percentage", 0}}}}}});
+    send({{"jsonrpc", "2.0"}, {"method", "$/progress"},
+          {"params", {{"token", "indexing"}, {"value", {{"kind", "report"}, {"percentage", 45}}}}}});
+  }
+  if (!o.show_message.empty())
+    send({{"jsonrpc", "2.0"}, {"method", "window/showMessage"}, {"params", {{"type", 2}, {"message", o.show_message}}}});
+  if (o.ask_configuration)
+    send({{"jsonrpc", "2.0"}, {"id", 7001}, {"method", "workspace/configuration"},
+          {"params", {{"items", {{{"section", "rust-analyzer"}}}}}}});
+  if (o.malformed) {
+    write_raw("Content-Length: 5\r\n\r\n{oops");                      // invalid JSON
+    write_raw("Content-Type: text/plain\r\n\r\n");                   // no length
+    write_raw("Content-Length: many\r\n\r\n");                       // unreadable length
+    write_raw("Content-Length: 70000000\r\n\r\n");                   // over the limit, body follows
+    write_raw(std::string(70000000, 'x'));
+    send({{"jsonrpc", "2.0"}, {"id", 4242}, {"result", nullptr}});   // an id never asked for
+    send({{"jsonrpc", "2.0"}, {"method", "custom/unknown"}, {"params", Json::object()}});
+    send({{"jsonrpc", "2.0"}, {"id", 7002}, {"method", "custom/unknownRequest"}, {"params", Json::object()}});
+    send({{"jsonrpc", "2.0"}, {"method", "window/logMessage"}, {"params", {{"type", 3}, {"message", "still reading"}}}});
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "--record") o.record = next();
+    else if (a == "--encoding") o.encoding = next();
+    else if (a == "--sync") o.sync = std::stoi(next());
+    else if (a == "--crash") o.crash = std::stoi(next());
+    else if (a == "--silent") o.silent = true;
+    else if (a == "--malformed") o.malformed = true;
+    else if (a == "--progress") o.progress = true;
+    else if (a == "--show-message") o.show_message = next();
+    else if (a == "--ask-configuration") o.ask_configuration = true;
+    else if (a == "--ignore-shutdown") o.ignore_shutdown = true;
+  }
+  if (o.ignore_shutdown) std::signal(SIGTERM, SIG_IGN);
+  std::cerr << "lsp_server: started" << std::endl;
+  std::ofstream record;
+  if (!o.record.empty()) record.open(o.record, std::ios::app);
+  const bool utf8 = o.encoding == "utf-8";
+  while (auto body = read_message()) {
+    if (body->empty()) continue;
+    Json m = Json::parse(*body, nullptr, false);
+    if (record.is_open()) {
+      record << m.dump() << "\n";
+      record.flush();
+    }
+    if (o.silent || m.is_discarded()) continue;
+    const std::string method = m.value("method", "");
+    if (method == "initialize") {
+      send({{"jsonrpc", "2.0"},
+            {"id", m["id"]},
+            {"result",
+             {{"capabilities",
+               {{"positionEncoding", o.encoding},
+                {"textDocumentSync", {{"openClose", true}, {"change", o.sync}, {"save", {{"includeText", false}}}}},
+                {"hoverProvider", true}}},
+              {"serverInfo", {{"name", "scripted"}}}}}});
+      if (o.crash) {
+        std::cerr << "lsp_server: crashing with " << *o.crash << std::endl;
+        return *o.crash;
+      }
+    } else if (method == "initialized") {
+      after_initialized(o);
+    } else if (method == "textDocument/didOpen") {
+      const Json& doc = m["params"]["textDocument"];
+      documents[doc["uri"]] = doc["text"];
+      publish(doc["uri"], doc["version"], utf8);
+    } else if (method == "textDocument/didChange") {
+      const std::string uri = m["params"]["textDocument"]["uri"];
+      std::string& text = documents[uri];
+      for (const Json& change : m["params"]["contentChanges"]) {
+        if (!change.contains("range")) {
+          text = change["text"];
+          continue;
+        }
+        const std::size_t from = offset_of(text, change["range"]["start"], utf8);
+        const std::size_t to = offset_of(text, change["range"]["end"], utf8);
+        text.replace(from, to - from, change["text"].get<std::string>());
+      }
+      publish(uri, m["params"]["textDocument"]["version"], utf8);
+    } else if (method == "textDocument/hover") {
+      const Json& p = m["params"]["position"];
+      send({{"jsonrpc", "2.0"}, {"id", m["id"]},
+            {"result", {{"contents", "hover " + std::to_string(p["line"].get<int>()) + ":" +
+                                         std::to_string(p["character"].get<int>())}}}});
+    } else if (method == "shutdown") {
+      if (!o.ignore_shutdown) send({{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", nullptr}});
+    } else if (method == "exit") {
+      if (!o.ignore_shutdown) return 0;
+    } else if (m.contains("id") && !method.empty()) {
+      send({{"jsonrpc", "2.0"}, {"id", m["id"]}, {"error", {{"code", -32601}, {"message", "unknown " + method}}}});
+    }
+  }
+  if (o.ignore_shutdown)
+    for (;;) pause();
+  return 0;
+}
