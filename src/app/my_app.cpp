@@ -32,6 +32,7 @@ MyApp::MyApp(Settings app_settings)
     std::fputs("Error: the built-in highlighting grammars or theme could not be loaded\n", stderr);
     std::abort();
   }
+  language_servers.configure({settings.language_servers, settings.rust_analyzer_command, settings.clangd_command});
 }
 
 MyApp::~MyApp() {
@@ -39,6 +40,8 @@ MyApp::~MyApp() {
   // cargo run with its whole process group: a program started by `cargo
   // run` must not outlive the window.
   jobs.stop_and_join();
+  // shutdown and exit, then at most 2 s before a server is killed.
+  language_servers.shutdown();
 }
 
 build::BuildCells MyApp::build_cells() const {

@@ -18,6 +18,7 @@
 #include "editor/documents.hpp"
 #include "editor/save.hpp"
 #include "fonts/glyph_wishes.hpp"
+#include "lsp/client.hpp"
 #include "platform/trash.hpp"
 #include "runfix/run_and_fix.hpp"
 #include "settings/settings.hpp"
@@ -151,9 +152,16 @@ class MyApp {
   // Backups of unsaved edits, and those a crashed run left behind.
   workspace::HotExit hot_exit;
 
-  // --- Background work ------------------------------------------------------
-  // Results of workers waiting for the GUI thread; drained once per frame.
+  // --- Background work: results of workers waiting for the GUI thread,
+  // drained once per frame ---------------------------------------------------
   RunQueue gui_queue;
+
+  // --- Language servers (lsp/) ---------------------------------------------
+  // rust-analyzer and clangd for the open tabs; their answers arrive
+  // through gui_queue, which therefore outlives it.
+  lsp::Client language_servers{gui_queue};
+
+  // --- Background work ------------------------------------------------------
   // Every job the window starts; the destructor stops and joins them all.
   // Last, so that it goes before anything its jobs were handed.
   JobRunner jobs{gui_queue};

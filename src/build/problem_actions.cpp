@@ -67,6 +67,11 @@ void open_at(const OpenTarget& to, const std::filesystem::path& path, int line_n
 }  // namespace
 
 void open_problem(const OpenTarget& to, const Diagnostic& diagnostic) {
+  // A language server's: its file is named in full.
+  if (!diagnostic.source.empty() && !diagnostic.file.empty()) {
+    open_at(to, comparable_path(diagnostic.file), diagnostic.line, diagnostic.column, &diagnostic);
+    return;
+  }
   const BuildResult* result = to.problems.result();
   if (!result || diagnostic.file.empty()) return;
   open_at(to, result->resolve(diagnostic.file), diagnostic.line, diagnostic.column, &diagnostic);

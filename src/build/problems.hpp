@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,25 @@ class Problems {
   void take(std::shared_ptr<const BuildResult> result);
 
   const BuildResult* result() const { return result_.get(); }
+  // Counts every change, a build's or a language server's.
   std::uint64_t generation() const { return generation_; }
+  // Counts the builds' changes alone.
+  std::uint64_t build_generation() const { return build_generation_; }
+
+  // What the language servers published for one file, numbered in `text`
+  // (the document as the server saw it; none when the file was not open).
+  struct LiveFile {
+    std::filesystem::path path;  // comparable_path()
+    std::vector<Diagnostic> diagnostics;
+    std::optional<std::string> text;
+  };
+  // Replaces every file's live diagnostics; `from` names the servers'
+  // state they were taken from, so that the same is not taken twice.
+  void set_live(std::vector<LiveFile> files, std::uint64_t from);
+  std::optional<std::uint64_t> live_from() const { return live_from_; }
+  const std::vector<LiveFile>& live() const { return live_; }
+  // The build's and the servers' counted together.
+  DiagnosticReport summary() const;
 
   // The diagnostics the last build gave for the file at `path` (made
   // comparable_path()), with the file's text as built; none when it named
@@ -31,10 +50,14 @@ class Problems {
     const std::string* built_text = nullptr;
   };
   ForFile for_file(const std::filesystem::path& path) const;
+  const LiveFile* live_for_file(const std::filesystem::path& path) const;
 
  private:
   std::shared_ptr<const BuildResult> result_;
   std::uint64_t generation_ = 0;
+  std::uint64_t build_generation_ = 0;
+  std::vector<LiveFile> live_;
+  std::optional<std::uint64_t> live_from_;
 };
 
 }  // namespace oak::build

@@ -19,6 +19,7 @@ struct TabEditor {
   TabEditor() {
     model.set_edit_listener([this](std::string_view text, std::size_t pos, std::size_t removed, std::size_t inserted) {
       diagnostics.anchors.apply_edit(text, pos, removed, inserted);
+      diagnostics.live_anchors.apply_edit(text, pos, removed, inserted);
     });
   }
   TabEditor(const TabEditor&) = delete;
@@ -54,6 +55,8 @@ struct TabEditor {
   struct Diagnostics {
     std::optional<std::uint64_t> generation;  // of the build problems they came from
     build::DiagnosticAnchors anchors;
+    // The language server's, kept the same way from the text it saw.
+    build::DiagnosticAnchors live_anchors;
     std::optional<std::uint64_t> listed_version;  // of the text `current` was listed for
     std::vector<build::Diagnostic> current;
   } diagnostics;

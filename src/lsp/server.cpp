@@ -122,6 +122,10 @@ struct Server::Process {
 
   // The session's thread.
   void on_stderr(std::string_view piece) {
+    {
+      std::lock_guard lock(early_mutex);
+      if (early_err.size() < 4096) early_err.append(piece.substr(0, 4096 - early_err.size()));
+    }
     err_line.append(piece);
     std::size_t from = 0;
     for (std::size_t nl; (nl = err_line.find('\n', from)) != std::string::npos; from = nl + 1) {
@@ -142,6 +146,9 @@ struct Server::Process {
   std::optional<ProcessSession> session;
   std::unique_ptr<FrameReader> reader;
   std::string err_line;
+  // The start of standard error: a rustup proxy without its component says so there.
+  std::mutex early_mutex;
+  std::string early_err;
 
   std::mutex mutex;
   std::condition_variable cv;
@@ -644,7 +651,21 @@ void Server::publish_diagnostics(const Json& params) {
 
 void Server::on_exit(std::uint64_t incarnation, ExitStatus status) {
   if (incarnation != incarnation_) return;
+  std::string early;
+  if (process_) {
+    std::lock_guard lock(process_->early_mutex);
+    early = process_->early_err;
+  }
   process_.reset();
+  // rustup's proxy runs, then finds no component to hand over to.
+  if (state_ == State::starting && !status.success() &&
+      (early.find("Unknown binary") != std::string::npos || early.find("is not installed") != std::string::npos)) {
+    state_ = State::not_installed;
+    fail_pending(config_.name + " is not installed");
+    if (!install_hint_given_) log(trouble());
+    install_hint_given_ = true;
+    return;
+  }
   progress_.clear();
   fail_pending(config_.name + " stopped");
   if (state_ == State::stopped) return;

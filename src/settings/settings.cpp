@@ -31,7 +31,7 @@ constexpr std::uint64_t kMaxByteCount = std::uint64_t{1} << 30;
 
 using Member = std::variant<std::string Settings::*, fs::path Settings::*, double Settings::*,
                             std::optional<double> Settings::*, std::uint64_t Settings::*, int Settings::*,
-                            std::vector<std::string> Settings::*>;
+                            std::vector<std::string> Settings::*, bool Settings::*>;
 
 // What is wrong with a text value, if anything.
 using TextCheck = std::optional<std::string> (*)(std::string_view name, const std::string& value);
@@ -75,6 +75,9 @@ const std::array<Field, std::size(kSettingNames)> kFields{{
     {kSettingNames[18], &Settings::serial_max_lines, nullptr, 10'000'000, " lines"},
     {kSettingNames[19], &Settings::flash_command},
     {kSettingNames[20], &Settings::chip},
+    {kSettingNames[21], &Settings::language_servers},
+    {kSettingNames[22], &Settings::rust_analyzer_command},
+    {kSettingNames[23], &Settings::clangd_command},
 }};
 
 const Field* find_field(std::string_view name) {
@@ -232,6 +235,10 @@ std::optional<std::string> apply_text(Settings& s, const Field& field, const std
           s.*member = text;
         } else if constexpr (std::is_same_v<T, fs::path>) {
           s.*member = expand_home(text, home);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          if (text == "true" || text == "1") s.*member = true;
+          else if (text == "false" || text == "0") s.*member = false;
+          else return backticked(field.name) + " must be true or false, found \"" + utf8_lossy(text) + "\"";
         } else if constexpr (std::is_same_v<T, std::optional<double>>) {
           const auto value = parse_seconds(text);
           if (!value) return backticked(field.name) + " must be a number, found \"" + utf8_lossy(text) + "\"";
@@ -320,6 +327,11 @@ std::optional<std::string> apply_node(Settings& s, const Field& field, const tom
           if (!words)
             return backticked(field.name) + " must be an array of strings, found " + std::string(type_phrase(node.type()));
           s.*member = std::move(*words);
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<T, bool>) {
+          const auto* b = node.as_boolean();
+          if (!b) return backticked(field.name) + " must be true or false, found " + std::string(type_phrase(node.type()));
+          s.*member = b->get();
           return std::nullopt;
         } else if constexpr (std::is_same_v<T, int>) {
           const auto* i = node.as_integer();
@@ -524,6 +536,7 @@ std::vector<std::pair<std::string, std::string>> settings_rows(const Settings& s
           using T = std::remove_cvref_t<decltype(settings.*member)>;
           if constexpr (std::is_same_v<T, std::string>) return utf8_lossy(settings.*member);
           else if constexpr (std::is_same_v<T, fs::path>) return path_display(settings.*member);
+          else if constexpr (std::is_same_v<T, bool>) return settings.*member ? "true" : "false";
           else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, int>)
             return std::to_string(settings.*member);
           else if constexpr (std::is_same_v<T, std::optional<double>>)

@@ -45,6 +45,11 @@ struct Settings {
   // for the program and the `chip` setting; empty runs the start script.
   std::vector<std::string> flash_command;
   std::string chip;
+  // Language servers: off, or the programs to run (looked up on PATH; the
+  // defaults also try `rustup which rust-analyzer` and clangd-NN).
+  bool language_servers = true;
+  std::string rust_analyzer_command = "rust-analyzer";
+  std::string clangd_command = "clangd";
 
   // Not settings of the file: the API key comes only from the environment
   // (OAKBENCH_API_KEY) so that it is never written anywhere, and the state
@@ -65,6 +70,7 @@ inline constexpr std::string_view kSettingNames[] = {
     "max_open_bytes",    "max_generation_seconds", "max_log_bytes", "max_fix_rounds",
     "serial_port",       "serial_baud",       "serial_max_lines",     "flash_command",
     "chip",
+    "language_servers",  "rust_analyzer_command", "clangd_command",
 };
 
 // The environment variable that carries the model server's API key.

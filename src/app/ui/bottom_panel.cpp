@@ -12,6 +12,7 @@
 #include "codegen/ui/history_view.hpp"
 #include "codegen/ui/review_view.hpp"
 #include "editor/tab_editor.hpp"
+#include "lsp/ui/language_server_view.hpp"
 
 namespace oak::ui {
 
@@ -57,6 +58,7 @@ void register_bottom_views(MyApp& app) {
         return folders.empty() ? app.current_folder : folders.front();
       },
   }));
+  app.bottom_views.add(std::make_unique<LanguageServerView>(app.language_servers));
 }
 
 void draw_bottom_panel(MyApp& app, const GuiContextHandle& ctx) { app.bottom_views.draw(ctx, "##bottom_views"); }

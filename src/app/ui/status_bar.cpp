@@ -10,6 +10,7 @@
 #include "app/my_app.hpp"
 #include "app/status_bar_text.hpp"
 #include "build/build_job.hpp"
+#include "lsp/ui/language_server_view.hpp"
 #include "ui/fonts.hpp"
 #include "ui/panels.hpp"
 #include "util/text.hpp"
@@ -98,8 +99,15 @@ void draw_status_bar(MyApp& app, const GuiContextHandle& ctx) {
   const auto width = [](const std::string& s) { return ImGui::CalcTextSize(s.c_str()).x; };
   for (const std::string* s : {&folder, &problems, &model}) want_glyphs(*s, ImGui::GetFont());
   const float right = width(folder) + width(problems) + width(model) + kGapBetween * 3;
-  const float status_width = ImGui::GetWindowWidth() - ImGui::GetCursorPosX() - right - kPadX;
+  // A language server's progress or stop, beside the status.
+  const float language = language_status_width(app.language_servers);
+  const float status_width =
+      ImGui::GetWindowWidth() - ImGui::GetCursorPosX() - right - kPadX - (language > 0 ? language + kGapBetween : 0);
   fitted_text(app.status.get(), std::max(40.0f, status_width));
+  if (language > 0) {
+    ImGui::SameLine(0.0f, kGapBetween);
+    draw_language_status(app.language_servers);
+  }
 
   ImGui::SameLine(0.0f, kGapBetween);
   ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowWidth() - right - kPadX + kGapBetween));

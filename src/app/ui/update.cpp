@@ -9,6 +9,7 @@
 #include "app/ui/menu_bar.hpp"
 #include "app/ui/panel_layout.hpp"
 #include "app/ui/status_bar.hpp"
+#include "build/problems.hpp"
 #include "editor/disk_sync.hpp"
 #include "editor/tab_editor.hpp"
 #include "tooling/gpio_generator.hpp"
@@ -73,14 +74,29 @@ void wake_on_disk_change(MyApp& app, const GuiContextHandle& ctx) {
 
 // A tab's text changes only through its editor (whose version counts every
 // change) or as a whole, which changes its size or comes with a save.
-void back_up_unsaved_edits(MyApp& app, const GuiContextHandle& ctx) {
-  const auto change_mark = [&app](const Tab& tab) -> std::uint64_t {
+std::function<std::uint64_t(const Tab&)> change_mark(const MyApp& app) {
+  return [&app](const Tab& tab) -> std::uint64_t {
     const editor::TabEditor* ed = app.documents.editors.find(tab);
     return (ed ? ed->model.version() : 0) * 0x9E3779B97F4A7C15ull ^ tab.text.size();
   };
-  if (const auto due = app.hot_exit.tick(app.documents.open_tabs, change_mark, std::chrono::steady_clock::now()))
+}
+
+void back_up_unsaved_edits(MyApp& app, const GuiContextHandle& ctx) {
+  if (const auto due = app.hot_exit.tick(app.documents.open_tabs, change_mark(app), std::chrono::steady_clock::now()))
     ctx->request_repaint_at(*due);
   if (auto failure = app.hot_exit.take_failure()) app.status.set(*failure);
+}
+
+// The open tabs to their servers, and what the servers found to Problems.
+void sync_language_servers(MyApp& app, const GuiContextHandle& ctx) {
+  app.language_servers.set_wake(ctx);
+  app.language_servers.sync(app.documents.open_tabs, app.open_folders.get(), change_mark(app));
+  const std::uint64_t generation = app.language_servers.diagnostics_generation();
+  if (app.build.problems.live_from() == generation) return;
+  std::vector<build::Problems::LiveFile> live;
+  for (const auto& [path, file] : app.language_servers.diagnostics())
+    live.push_back({path, file->items, file->text});
+  app.build.problems.set_live(std::move(live), generation);
 }
 
 }  // namespace
@@ -107,6 +123,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   gui_queue.run();
   editor::sync_tabs_with_disk(documents.open_tabs, file_watch, settings.max_open_bytes, status);
   back_up_unsaved_edits(*this, ctx);
+  sync_language_servers(*this, ctx);
 
   ui::install_visuals(dark_theme);
   if (prompt_focused) pointer_blink(ctx);

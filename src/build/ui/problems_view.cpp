@@ -24,11 +24,23 @@ std::string problems_summary(const build::DiagnosticReport& report) {
   return "❌ " + count(report.errors, "error", "errors") + "  ⚠ " + count(report.warnings, "warning", "warnings");
 }
 
-bool ProblemsView::available() const { return model_.problems.result() != nullptr; }
+bool ProblemsView::available() const {
+  if (model_.problems.result() != nullptr) return true;
+  for (const auto& file : model_.problems.live())
+    if (!file.diagnostics.empty()) return true;
+  return false;
+}
 
 Attention ProblemsView::attention() {
-  if (judged_ != model_.problems.generation()) {
-    judged_ = model_.problems.generation();
+  // What a server finds while the user types only marks the tab: raising
+  // it on each keystroke would take the user's view away.
+  if (live_judged_ != model_.problems.generation()) {
+    live_judged_ = model_.problems.generation();
+    for (const auto& file : model_.problems.live())
+      for (const auto& d : file.diagnostics) unseen_ = unseen_ || d.severity == build::Severity::error;
+  }
+  if (judged_ != model_.problems.build_generation()) {
+    judged_ = model_.problems.build_generation();
     const build::BuildResult* result = model_.problems.result();
     if (result && (result->report.errors > 0 || result->setup_error)) {
       unseen_ = true;
@@ -41,24 +53,26 @@ Attention ProblemsView::attention() {
 
 void ProblemsView::draw(const GuiContextHandle& ctx) {
   const build::BuildResult* result = model_.problems.result();
-  if (!result) return;
+  if (!available()) return;
   unseen_ = false;
   ImGui::AlignTextToFramePadding();
+  // The build's rows first, then the servers' (file by file).
+  const build::DiagnosticReport all = model_.problems.summary();
   // A build that never got to compile has no diagnostics, yet no "✅" either.
-  const bool nothing_read = result->report.diagnostics.empty();
-  if (!(result->setup_error && nothing_read)) {
-    label(problems_summary(result->report).c_str());
+  const bool nothing_read = all.diagnostics.empty();
+  if (!(result && result->setup_error && nothing_read)) {
+    label(problems_summary(all).c_str());
     ImGui::SameLine();
   }
   ImGui::BeginDisabled(!model_.can_fix());
   if (ImGui::Button("🩹 Fix with Model")) model_.fix(ctx);
   ImGui::EndDisabled();
   // Said beside the disabled button: what the model cannot fix, and what to do.
-  if (result->setup_error) label(result->setup_error->text.c_str());
+  if (result && result->setup_error) label(result->setup_error->text.c_str());
 
   ImGui::BeginChild("problems_list", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
   // Only the rows in view are laid out: a broken build can report hundreds.
-  const std::vector<build::Diagnostic>& diagnostics = result->report.diagnostics;
+  const std::vector<build::Diagnostic>& diagnostics = all.diagnostics;
   const build::Diagnostic* clicked = nullptr;
   ImGuiListClipper clipper;
   clipper.Begin(static_cast<int>(diagnostics.size()));
@@ -76,6 +90,9 @@ void ProblemsView::draw(const GuiContextHandle& ctx) {
       const bool row_hovered = ImGui::IsItemHovered();
       ImGui::SetCursorPos(at);
       label(text.c_str());
+      // Who found it, dimmed after the row.
+      ImGui::SameLine();
+      ImGui::TextDisabled("%s", d.source.empty() ? "cargo" : d.source.c_str());
       ImGui::PopID();
       if (row_hovered && !d.notes.empty()) {
         std::string notes;
@@ -85,7 +102,10 @@ void ProblemsView::draw(const GuiContextHandle& ctx) {
     }
   }
   // Opened once the list is drawn, so every row saw the same state.
-  if (clicked) model_.open(*clicked);
+  if (clicked) {
+    const build::Diagnostic chosen = *clicked;  // `all` goes with this frame
+    model_.open(chosen);
+  }
   ImGui::EndChild();
 }
 

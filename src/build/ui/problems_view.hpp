@@ -14,8 +14,9 @@ namespace oak::ui {
 // "❌ 2 errors  ⚠ 1 warning", or "✅ No problems".
 std::string problems_summary(const build::DiagnosticReport& report);
 
-// "⚠ Problems", once a build has finished: the summary, "🩹 Fix with Model",
-// and one row per diagnostic (severity, message, file:line:col); a click on
+// "⚠ Problems", once a build has finished or a language server found
+// something: the summary, "🩹 Fix with Model", and one row per diagnostic
+// (severity, message, file:line:col, who found it); a click on
 // a row opens its place in the editor. A build that failed for its setup
 // says what to do under the button, which stays disabled. A build with
 // errors (or a setup problem) brings it to the front; one with warnings only
@@ -40,6 +41,7 @@ class ProblemsView : public View {
   Model model_;
   // The generation of the problems last judged for attention.
   std::uint64_t judged_ = 0;
+  std::uint64_t live_judged_ = 0;
   bool unseen_ = false;
 };
 

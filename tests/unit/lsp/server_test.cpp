@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "build/build_result.hpp"
 #include "lsp/client.hpp"
@@ -203,6 +204,24 @@ TEST(Server, MissingProgramIsSaidOnceWithWhatToInstall) {
   EXPECT_EQ(log, "[rust-analyzer] ⚠️ rust-analyzer is not installed: run rustup component add rust-analyzer\n");
   // A request on such a file gets no ticket.
   EXPECT_FALSE(f.client.request(f.dir / "p/src/main.rs", "textDocument/hover", Json::object(), nullptr));
+}
+
+TEST(Server, RustupProxyWithoutItsComponentCountsAsNotInstalled) {
+  Fixture f;
+  const auto proxy = f.dir / "bin/rust-analyzer";
+  write_file(proxy,
+             "#!/bin/sh\necho \"error: Unknown binary 'rust-analyzer' in official toolchain 'stable'.\" >&2\nexit 1\n");
+  std::filesystem::permissions(proxy, std::filesystem::perms::owner_all);
+  f.client.set_command(Language::rust, {proxy.string(), {}, {}, {}});
+  write_file(f.dir / "Cargo.toml", "");
+  f.open("src/main.rs", "fn main() {}\n");
+  ASSERT_TRUE(pump(f.queue, [&] { return f.server()->state() == Server::State::not_installed; })) << f.log();
+  EXPECT_EQ(f.server()->trouble(), "⚠️ rust-analyzer is not installed: run rustup component add rust-analyzer");
+  // Not taken for a crash: no restart comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  f.sync();
+  f.queue.run();
+  EXPECT_EQ(f.server()->state(), Server::State::not_installed);
 }
 
 TEST(Server, SilentServerNeverHoldsTheCallerAndIsKilledAtShutdown) {

@@ -80,6 +80,9 @@ serial_baud = 921600
 serial_max_lines = 5000
 flash_command = ["probe-rs", "run", "--chip", "{chip}", "{elf}"]
 chip = "esp32c3"
+language_servers = false
+rust_analyzer_command = "/opt/ra/rust-analyzer"
+clangd_command = "clangd-14"
 )");
   Environment e = env();
   e["OAKBENCH_SETTINGS_FILE"] = file().string();
@@ -108,6 +111,9 @@ chip = "esp32c3"
   EXPECT_EQ(loaded.settings.flash_command,
             std::vector<std::string>({"probe-rs", "run", "--chip", "{chip}", "{elf}"}));
   EXPECT_EQ(loaded.settings.chip, "esp32c3");
+  EXPECT_FALSE(loaded.settings.language_servers);
+  EXPECT_EQ(loaded.settings.rust_analyzer_command, "/opt/ra/rust-analyzer");
+  EXPECT_EQ(loaded.settings.clangd_command, "clangd-14");
   EXPECT_EQ(loaded.supplied.size(), std::size(kSettingNames));
   for (const auto name : kSettingNames) EXPECT_EQ(loaded.source_of(name), SettingSource::file) << name;
 }
@@ -140,6 +146,21 @@ TEST_F(SettingsTest, TheFlashCommandIsAnArgumentVectorInTheFileOrTheEnvironment)
   EXPECT_THAT(problems,
               Contains("OAKBENCH_FLASH_COMMAND: `flash_command` must be an array of strings, found \"[\"probe-rs\", 3]\""));
   EXPECT_THAT(problems, Contains("OAKBENCH_SERIAL_BAUD: `serial_baud` must be from 1 to 20000000, found 0"));
+}
+
+TEST_F(SettingsTest, LanguageServersSwitchFromTheEnvironment) {
+  Environment e = env();
+  e["OAKBENCH_LANGUAGE_SERVERS"] = "false";
+  e["OAKBENCH_CLANGD_COMMAND"] = "/usr/bin/clangd-14";
+  LoadedSettings loaded = load_settings(e);
+  EXPECT_THAT(described(loaded), IsEmpty());
+  EXPECT_FALSE(loaded.settings.language_servers);
+  EXPECT_EQ(loaded.settings.clangd_command, "/usr/bin/clangd-14");
+  e["OAKBENCH_LANGUAGE_SERVERS"] = "maybe";
+  loaded = load_settings(e);
+  EXPECT_THAT(described(loaded),
+              ElementsAre("OAKBENCH_LANGUAGE_SERVERS: `language_servers` must be true or false, found \"maybe\""));
+  EXPECT_TRUE(loaded.settings.language_servers);
 }
 
 TEST_F(SettingsTest, EnvironmentBeatsTheFile) {
@@ -229,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "start_script_path, stop_script_path, gpio_template_url, connect_timeout_seconds, "
                     "idle_timeout_seconds, model_server_protocol, model, system_prompt, temperature, "
                     "max_answer_bytes, max_open_bytes, max_generation_seconds, max_log_bytes, max_fix_rounds, serial_port, serial_baud, "
-                    "serial_max_lines, flash_command, chip"},
+                    "serial_max_lines, flash_command, chip, language_servers, rust_analyzer_command, clangd_command"},
         BadFileCase{"UnknownProtocol", "model_server_protocol = \"OpenAI\"",
                     "`model_server_protocol` must be \"oakbench\", \"openai\" or \"ollama\", found \"OpenAI\""},
         BadFileCase{"TemperatureTooHigh", "temperature = 2.5", "`temperature` must be from 0 to 2, found 2.5"},
@@ -243,6 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "`max_fix_rounds` must be a whole number from 0 to 20, found -1"},
         BadFileCase{"FixRoundsAsText", "max_fix_rounds = \"3\"",
                     "`max_fix_rounds` must be a whole number, found a string"},
+        BadFileCase{"SwitchGivenAsText", "language_servers = \"no\"",
+                    "`language_servers` must be true or false, found a string"},
         BadFileCase{"ApiKeyInTheFile", "api_key = \"sk-secret\"",
                     "unknown setting `api_key`; the API key is read only from the environment variable "
                     "OAKBENCH_API_KEY, so that it is never stored in a file"}),
@@ -353,7 +376,9 @@ TEST(SettingsRows, ListEveryEffectiveValueInDisplayOrder) {
                                 Row{"max_open_bytes", "33554432"}, Row{"max_generation_seconds", "600"},
                                 Row{"max_log_bytes", "16777216"}, Row{"max_fix_rounds", "3"},
                                 Row{"serial_port", ""}, Row{"serial_baud", "115200"},
-                                Row{"serial_max_lines", "100000"}, Row{"flash_command", "[]"}, Row{"chip", ""}));
+                                Row{"serial_max_lines", "100000"}, Row{"flash_command", "[]"}, Row{"chip", ""},
+                                Row{"language_servers", "true"}, Row{"rust_analyzer_command", "rust-analyzer"},
+                                Row{"clangd_command", "clangd"}));
 }
 
 TEST_F(SettingsTest, ApiKeyComesFromTheEnvironmentAndIsNeverPrinted) {
