@@ -1,7 +1,6 @@
 #include "lsp/server.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include "lsp/framing.hpp"
+#include "lsp/server_choice.hpp"
 #include "util/text.hpp"
 
 namespace oak::lsp {
@@ -72,6 +72,7 @@ struct Server::Process {
   }
 
   void push(std::string bytes) {
+    sent += bytes.size();
     {
       std::lock_guard lock(mutex);
       outbox.push_back(std::move(bytes));
@@ -104,7 +105,6 @@ struct Server::Process {
         outbox.pop_front();
       }
       if (!session->write(bytes)) continue;  // ended: its exit tells the rest
-      sent += bytes.size();
     }
   }
 
@@ -156,7 +156,7 @@ struct Server::Process {
   bool closing = false;
   bool close_when_drained = false;
   std::thread writer;
-  std::atomic<std::uint64_t> sent{0};
+  std::atomic<std::uint64_t> sent{0};  // handed to the writer
 
   std::mutex wake_mutex;
   GuiContextHandle wake;
@@ -271,10 +271,13 @@ void Server::launch() {
     });
   };
   ProcessCommand command = config_.command;
-  if (command.working_directory.empty()) command.working_directory = config_.root;
-  auto session = ProcessSession::start(command, std::move(callbacks));
+  std::error_code ec;
+  if (command.working_directory.empty() && std::filesystem::is_directory(config_.root, ec))
+    command.working_directory = config_.root;
+  const bool installed = find_on_path(command.program).has_value();
+  auto session = installed ? ProcessSession::start(command, std::move(callbacks)) : Result<ProcessSession>(Error{});
   if (!session) {
-    if (session.error().message == system_error_text(ENOENT)) {
+    if (!installed) {
       state_ = State::not_installed;
       if (!install_hint_given_) log(trouble());
       install_hint_given_ = true;

@@ -122,7 +122,7 @@ class Server : public std::enable_shared_from_this<Server> {
   // Counts window/showMessage notices, so a view can ask to be looked at.
   std::uint64_t shown_messages() const { return shown_messages_; }
 
-  // Bytes written to the server so far (framing included).
+  // Bytes handed to the server so far (framing included).
   std::uint64_t bytes_sent() const;
 
   // shutdown, then exit; a server still there at `deadline` is killed.

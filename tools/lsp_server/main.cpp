@@ -10,6 +10,8 @@
 //   --show-message T   after initialized, sends window/showMessage with T
 //   --ask-configuration  after initialized, asks workspace/configuration
 //   --ignore-shutdown  never answers shutdown and never exits on its own
+//   --flood            after initialized, sends progress and log messages
+//                      without pause, as a busy server indexing does
 // Diagnostics: after each didOpen/didChange, one error per "ERROR" in the
 // text, with the document's version. Hover answers "hover L:C". Every
 // line of standard error starts with "lsp_server:".
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,9 +45,13 @@ struct Options {
   std::string show_message;
   bool ask_configuration = false;
   bool ignore_shutdown = false;
+  bool flood = false;
 };
 
+std::mutex out_mutex;
+
 void write_raw(const std::string& bytes) {
+  std::lock_guard lock(out_mutex);
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   std::fflush(stdout);
 }
@@ -139,6 +146,17 @@ void after_initialized(const Options& o) {
   if (o.ask_configuration)
     send({{"jsonrpc", "2.0"}, {"id", 7001}, {"method", "workspace/configuration"},
           {"params", {{"items", {{{"section", "rust-analyzer"}}}}}}});
+  if (o.flood)
+    std::thread([] {
+      for (int n = 0;; ++n) {
+        send({{"jsonrpc", "2.0"}, {"method", "$/progress"},
+              {"params", {{"token", "flood"}, {"value", {{"kind", n == 0 ? "begin" : "report"}, {"title", "Indexing"},
+                                                         {"percentage", n % 100}}}}}});
+        send({{"jsonrpc", "2.0"}, {"method", "window/logMessage"},
+              {"params", {{"type", 4}, {"message", "indexed file " + std::to_string(n)}}}});
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    }).detach();
   if (o.malformed) {
     write_raw("Content-Length: 5\r\n\r\n{oops");                      // invalid JSON
     write_raw("Content-Type: text/plain\r\n\r\n");                   // no length
@@ -170,6 +188,7 @@ int main(int argc, char** argv) {
     else if (a == "--show-message") o.show_message = next();
     else if (a == "--ask-configuration") o.ask_configuration = true;
     else if (a == "--ignore-shutdown") o.ignore_shutdown = true;
+    else if (a == "--flood") o.flood = true;
   }
   if (o.ignore_shutdown) std::signal(SIGTERM, SIG_IGN);
   std::cerr << "lsp_server: started" << std::endl;

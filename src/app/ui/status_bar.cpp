@@ -75,9 +75,9 @@ void draw_status_bar(MyApp& app, const GuiContextHandle& ctx) {
   const double seconds = running.empty() ? 0.0 : ImGui::GetTime() - storage->GetFloat(since_key, 0.0f);
   const std::optional<std::string> activity = activity_text(running, seconds);
 
-  const build::BuildResult* built = app.build.problems.result();
-  const std::string problems =
-      built ? problems_text(built->report.errors, built->report.warnings) : problems_text(0, 0);
+  // The build's and the language servers' together, as Problems lists them.
+  const build::DiagnosticReport found = app.build.problems.summary();
+  const std::string problems = problems_text(found.errors, found.warnings);
   const std::filesystem::path where = build_folder(app).lexically_normal();
   const std::filesystem::path name = where.has_filename() ? where.filename() : where.parent_path().filename();
   const std::string folder = "📁 " + path_display(name.empty() ? where : name);

@@ -1,0 +1,132 @@
+// The language-server client: a keystroke's whole frame in a 10,000-line
+// file with a busy server attached (one that floods progress and log
+// messages and publishes after every change) beside the same without one;
+// the bytes sent to the server per keystroke; and decoding a 5 MB message.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/headless_imgui.hpp"
+#include "support/rust_source.hpp"
+
+#include "app/my_app.hpp"
+#include "editor/tab_editor.hpp"
+#include "lsp/framing.hpp"
+#include "lsp/message.hpp"
+#include "lsp/server.hpp"
+#include "ui/fonts.hpp"
+
+namespace {
+
+using oak::bench::HeadlessContext;
+using oak::bench::build_atlas;
+using oak::bench::rust_file;
+
+oak::ProcessCommand scripted(std::vector<std::string> args) {
+  return {OAKBENCH_LSP_SERVER, std::move(args), {}, {}};
+}
+
+// Arg 0: no server; 1: the flooding server attached to the tab.
+void BM_KeyToPixels_10kLineFile(benchmark::State& state) {
+  const bool with_server = state.range(0) == 1;
+  HeadlessContext h;
+  oak::MyApp app;
+  if (with_server)
+    app.language_servers.set_command(oak::lsp::Language::rust, scripted({"--flood"}));
+  else
+    app.language_servers.configure({.enabled = false});
+  app.documents.open_tabs.push_back({"/tmp/oakbench_lsp_bench/src/main.rs", rust_file(10000)});
+  app.documents.active_tab = 0;
+  oak::ui::configure_fonts(ImGui::GetIO());
+  const auto gui = std::make_shared<oak::GuiContext>();
+  const oak::FrameHandle frame{build_atlas};
+  app.update(gui, frame);
+  app.update(gui, frame);
+  if (with_server) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (app.language_servers.progress().empty() && std::chrono::steady_clock::now() < deadline) {
+      app.update(gui, frame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (app.language_servers.progress().empty()) state.SkipWithError("the server never got busy");
+  }
+  oak::editor::TabEditor& ed = app.documents.editors.for_tab(app.documents.open_tabs[0]);
+  ed.model.set_caret(ed.model.offset_at(5000, 4), false);
+  for (auto _ : state) {
+    ed.model.type_text("x");
+    app.update(gui, frame);
+    benchmark::DoNotOptimize(ImGui::GetDrawData());
+  }
+}
+BENCHMARK(BM_KeyToPixels_10kLineFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_BytesSentPerKeystroke_10kLineFile(benchmark::State& state) {
+  oak::RunQueue queue;
+  oak::LogCell log;
+  oak::lsp::ServerConfig config;
+  config.name = "scripted";
+  config.command = scripted({});
+  config.root = "/tmp";
+  auto server = std::make_shared<oak::lsp::Server>(config, queue, log);
+  std::string text = rust_file(10000);
+  server->open_document("/tmp/oakbench_lsp_bench.rs", "rust", text);
+  server->start();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server->state() != oak::lsp::Server::State::running && std::chrono::steady_clock::now() < deadline) {
+    queue.run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (server->state() != oak::lsp::Server::State::running) state.SkipWithError("the server did not start");
+  const std::uint64_t before = server->bytes_sent();
+  std::size_t at = text.size() / 2;
+  std::int64_t keys = 0;
+  for (auto _ : state) {
+    text.insert(at++, 1, 'x');
+    server->change_document("/tmp/oakbench_lsp_bench.rs", text);
+    ++keys;
+    queue.run();
+  }
+  // Written by the writer thread: wait until it has sent everything.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  state.counters["bytes_per_key"] = static_cast<double>(server->bytes_sent() - before) / static_cast<double>(keys);
+  server->shutdown(std::chrono::steady_clock::now() + std::chrono::seconds(2));
+}
+BENCHMARK(BM_BytesSentPerKeystroke_10kLineFile)->Unit(benchmark::kMicrosecond);
+
+// A completion list of about 5 MB, framed, fed in 64 KiB pieces as a pipe
+// delivers it, then decoded.
+void BM_Decode5MBMessage(benchmark::State& state) {
+  oak::lsp::Json items = oak::lsp::Json::array();
+  std::string body;
+  for (int i = 0; body.size() < 5u << 20; ++i) {
+    for (int k = 0; k < 1000; ++k, ++i)
+      items.push_back({{"label", "symbol_" + std::to_string(i)},
+                       {"kind", 3},
+                       {"detail", "fn symbol_" + std::to_string(i) + "(led: &mut Led, period: u32) -> Result<(), Error>"},
+                       {"textEdit", {{"range", {{"start", {{"line", 10}, {"character", 4}}},
+                                                {"end", {{"line", 10}, {"character", 7}}}}},
+                                     {"newText", "symbol_" + std::to_string(i)}}}});
+    body = oak::lsp::encode_response(7, {{"isIncomplete", false}, {"items", items}});
+  }
+  const std::string stream = oak::lsp::frame(body);
+  for (auto _ : state) {
+    std::size_t decoded = 0;
+    oak::lsp::FrameReader reader(
+        [&](std::string&& message) {
+          auto m = oak::lsp::decode_message(message);
+          decoded += m.ok() ? m->result["items"].size() : 0;
+        },
+        [](std::string&&) {});
+    for (std::size_t at = 0; at < stream.size(); at += 65536) reader.feed(std::string_view(stream).substr(at, 65536));
+    if (decoded == 0) state.SkipWithError("nothing decoded");
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.counters["message_mb"] = static_cast<double>(body.size()) / (1 << 20);
+}
+BENCHMARK(BM_Decode5MBMessage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
