@@ -56,6 +56,7 @@ void SerialMonitor::connect(const GuiContextHandle& repaint) {
   }
   source_ = std::make_unique<PortSource>(port_path, config, log_, jobs_, repaint);
   port_open_ = true;
+  ++attachments_;
 }
 
 void SerialMonitor::attach(std::unique_ptr<ByteSource> source) {

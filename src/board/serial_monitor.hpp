@@ -69,7 +69,8 @@ class SerialMonitor {
   // True while a source is there and has not ended.
   bool connected() const;
   const ByteSource* source() const { return source_.get(); }
-  // Grows with every attach(), so the view can come forward for it.
+  // Grows with every connect() and attach(), so the view can come forward
+  // for a source started elsewhere (an upload, an emulator run).
   std::uint64_t attachments() const { return attachments_; }
 
   // Sends `text` with the line ending; an error says why nothing was sent.

@@ -4,7 +4,9 @@
 // folder: what one end is written, the other reads. Header-only, so that the
 // benchmarks (which link only the program's libraries) use it too.
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +17,20 @@
 #include "platform/process_session.hpp"
 
 namespace oak::testing {
+
+// Reads from `fd` until `count` bytes came or `quiet` passes without any.
+inline std::string read_bytes(int fd, std::size_t count, std::chrono::milliseconds quiet = std::chrono::seconds(2)) {
+  std::string out;
+  char buf[4096];
+  while (out.size() < count) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
 
 class SocatPair {
  public:

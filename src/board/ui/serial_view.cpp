@@ -1,6 +1,7 @@
 #include "board/ui/serial_view.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <charconv>
@@ -33,6 +34,15 @@ std::optional<std::uint32_t> parse_baud(const std::string& text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
   return value;
+}
+
+// A combo the test hooks know by its id, which the toolkit does not tell them.
+bool combo(const char* id, const char* preview, ImGuiComboFlags flags = 0) {
+  [[maybe_unused]] const ImGuiID item = ImGui::GetID(id);
+  const bool open = ImGui::BeginCombo(id, preview, flags);
+  [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();
+  IMGUI_TEST_ENGINE_ITEM_INFO(item, id, 0);
+  return open;
 }
 
 // Up and Down in the send field walk through the lines sent before.
@@ -93,7 +103,7 @@ void SerialView::draw_port_row(const GuiContextHandle& ctx) {
   ImGui::SetNextItemWidth(ImGui::GetFontSize() * 16);
   text_field("##serial_port", monitor.port_path);
   ImGui::SameLine(0, 0);
-  if (ImGui::BeginCombo("##serial_ports", nullptr, ImGuiComboFlags_NoPreview | ImGuiComboFlags_HeightLarge)) {
+  if (combo("##serial_ports", nullptr, ImGuiComboFlags_NoPreview | ImGuiComboFlags_HeightLarge)) {
     if (ImGui::IsWindowAppearing()) ports_ = platform::list_serial_ports();
     if (ports_.empty()) label("No serial devices found; type a path");
     for (const auto& port : ports_) {
@@ -109,7 +119,7 @@ void SerialView::draw_port_row(const GuiContextHandle& ctx) {
   if (text_field("##serial_baud", baud_text_))
     if (auto baud = parse_baud(baud_text_)) monitor.config.baud = *baud;
   ImGui::SameLine(0, 0);
-  if (ImGui::BeginCombo("##serial_bauds", nullptr, ImGuiComboFlags_NoPreview | ImGuiComboFlags_HeightLarge)) {
+  if (combo("##serial_bauds", nullptr, ImGuiComboFlags_NoPreview | ImGuiComboFlags_HeightLarge)) {
     for (const std::uint32_t baud : platform::common_baud_rates()) {
       const std::string text = std::to_string(baud);
       if (ImGui::Selectable(text.c_str(), baud == monitor.config.baud)) {
@@ -122,7 +132,7 @@ void SerialView::draw_port_row(const GuiContextHandle& ctx) {
   ImGui::SameLine();
   ImGui::SetNextItemWidth(ImGui::GetFontSize() * 4);
   const std::string frame = platform::frame_name(monitor.config);
-  if (ImGui::BeginCombo("##serial_frame", frame.c_str())) {
+  if (combo("##serial_frame", frame.c_str())) {
     for (const Frame& f : kFrames)
       if (ImGui::Selectable(f.name, frame == f.name)) {
         monitor.config.data_bits = f.data_bits;
@@ -204,7 +214,7 @@ void SerialView::draw_send_row() {
   if (send) focus_send_ = true;  // Enter keeps the field for the next line
   ImGui::SameLine();
   ImGui::SetNextItemWidth(ending_width);
-  if (ImGui::BeginCombo("##serial_ending", board::line_ending_name(monitor.ending))) {
+  if (combo("##serial_ending", board::line_ending_name(monitor.ending))) {
     for (const LineEnding e : kEndings)
       if (ImGui::Selectable(board::line_ending_name(e), e == monitor.ending)) monitor.ending = e;
     ImGui::EndCombo();

@@ -20,6 +20,7 @@ namespace oak::board {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::read_bytes;
 using testing::SocatPair;
 using testing::TempDir;
 using testing::wait_until;
@@ -38,19 +39,6 @@ bool has_note(const SerialLog& log, const std::string& text) {
   return false;
 }
 
-// Reads from `fd` until `count` bytes came or a second passes without any.
-std::string read_bytes(int fd, std::size_t count) {
-  std::string out;
-  char buf[4096];
-  while (out.size() < count) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 1000) <= 0) break;
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  return out;
-}
 
 void write_bytes(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
