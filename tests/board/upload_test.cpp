@@ -3,6 +3,8 @@
 // the start script told the program.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -133,6 +135,26 @@ TEST_F(BoardUpload, AFailingFlashSaysItsExitStatusAndLeavesThePortClosed) {
   EXPECT_EQ(app_->status.get(), "❌ Upload failed (exit 3)");
   EXPECT_NE(app_->output.get().find("Error: no probe found"), std::string::npos) << app_->output.get();
   EXPECT_FALSE(app_->board.serial.connected());
+}
+
+TEST_F(BoardUpload, StopEndsAFlashThatHangs) {
+  const fs::path flash = bin_ / "flash.sh";
+  const fs::path pid = dir_ / "flash.pid";
+  testing::write_script(flash, "echo $$ > " + testing::sh_quote(pid.string()) + "\nexec /bin/sleep 60\n");
+  Settings settings;
+  settings.flash_command = {flash.string(), "{elf}"};
+  settings.serial_port = pair_.a().string();
+  app_ = std::make_unique<MyApp>(settings);
+  app_->current_folder = project_;
+  ASSERT_TRUE(upload_to_board(*app_, ctx_));
+  ASSERT_TRUE(testing::wait_until([&] { return fs::exists(pid) && fs::file_size(pid) > 0; }, 300s))
+      << app_->output.get();
+  EXPECT_TRUE(running_work_can_stop(*app_));
+  stop_running_work(*app_);
+  ASSERT_TRUE(testing::wait_until_idle(app_->busy, 30s));
+  app_->gui_queue.run();
+  EXPECT_EQ(app_->status.get(), "⏹ Upload stopped");
+  EXPECT_TRUE(testing::wait_until([&] { return ::kill(std::stoi(testing::read_file(pid)), 0) != 0; }, 10s));
 }
 
 TEST_F(BoardUpload, WithoutAFlashCommandTheStartScriptIsToldTheProgram) {
