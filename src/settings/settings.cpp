@@ -45,6 +45,11 @@ struct Field {
   std::string_view unit = " bytes";
 };
 
+std::optional<std::string> check_theme(std::string_view name, const std::string& value) {
+  if (value == "dark" || value == "light") return std::nullopt;
+  return "`" + std::string(name) + "` must be \"dark\" or \"light\", found \"" + utf8_lossy(value) + "\"";
+}
+
 std::optional<std::string> check_protocol(std::string_view name, const std::string& value) {
   if (value == "oakbench" || value == "openai" || value == "ollama") return std::nullopt;
   return "`" + std::string(name) + "` must be \"oakbench\", \"openai\" or \"ollama\", found \"" +
@@ -78,6 +83,7 @@ const std::array<Field, std::size(kSettingNames)> kFields{{
     {kSettingNames[21], &Settings::language_servers},
     {kSettingNames[22], &Settings::rust_analyzer_command},
     {kSettingNames[23], &Settings::clangd_command},
+    {kSettingNames[24], &Settings::theme, &check_theme},
 }};
 
 const Field* find_field(std::string_view name) {
@@ -354,34 +360,19 @@ struct LineProblem {
   std::string what;
 };
 
-// Reads the file's settings into `loaded`, reporting problems by line.
-void load_file(const fs::path& path, const fs::path& home, LoadedSettings& loaded) {
-  const std::string where = path_display(path);
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) return;
-  loaded.file_found = true;
-  if (fs::is_directory(status)) {
-    loaded.problems.push_back({where, "is a folder, not a settings file"});
-    return;
-  }
-  auto bytes = read_whole_file(path);
-  if (!bytes) {
-    loaded.problems.push_back({where, "could not be read: " + bytes.error().message});
-    return;
-  }
-
+// Reads the settings of the file's text into `loaded`, reporting problems by line.
+void load_text(std::string_view bytes, const std::string& where, const fs::path& home, LoadedSettings& loaded) {
   toml::table table;
 #if TOML_EXCEPTIONS
   try {
-    table = toml::parse(std::string_view(*bytes), std::string_view(where));
+    table = toml::parse(bytes, std::string_view(where));
   } catch (const toml::parse_error& e) {
     loaded.problems.push_back({where + ":" + std::to_string(e.source().begin.line),
                                std::string(e.description()) + "; no setting was read from this file"});
     return;
   }
 #else
-  auto parsed = toml::parse(std::string_view(*bytes), std::string_view(where));
+  auto parsed = toml::parse(bytes, std::string_view(where));
   if (!parsed) {
     loaded.problems.push_back({where + ":" + std::to_string(parsed.error().source().begin.line),
                                std::string(parsed.error().description()) + "; no setting was read from this file"});
@@ -408,6 +399,25 @@ void load_file(const fs::path& path, const fs::path& home, LoadedSettings& loade
   std::stable_sort(found.begin(), found.end(),
                    [](const LineProblem& a, const LineProblem& b) { return a.line < b.line; });
   for (auto& p : found) loaded.problems.push_back({where + ":" + std::to_string(p.line), std::move(p.what)});
+}
+
+// Reads the file's settings into `loaded`, reporting problems by line.
+void load_file(const fs::path& path, const fs::path& home, LoadedSettings& loaded) {
+  const std::string where = path_display(path);
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return;
+  loaded.file_found = true;
+  if (fs::is_directory(status)) {
+    loaded.problems.push_back({where, "is a folder, not a settings file"});
+    return;
+  }
+  auto bytes = read_whole_file(path);
+  if (!bytes) {
+    loaded.problems.push_back({where, "could not be read: " + bytes.error().message});
+    return;
+  }
+  load_text(*bytes, where, home, loaded);
 }
 
 std::string toml_string(std::string_view text) { return quoted_text(text, QuoteStyle::toml); }
@@ -482,12 +492,10 @@ std::string environment_variable_for(std::string_view name) {
   return var;
 }
 
-LoadedSettings load_settings(const Environment& env) {
-  const fs::path home = home_directory(env);
-  LoadedSettings loaded;
-  loaded.settings = default_settings(home);
-  loaded.file = settings_file_path(env);
-  load_file(loaded.file, home, loaded);
+namespace {
+
+// The environment's layer over what the file gave, then what no file holds.
+void finish_loading(const Environment& env, const fs::path& home, LoadedSettings& loaded) {
   // The user named this file; not finding it is worth saying.
   if (!loaded.file_found && env_value(env, kSettingsFileVariable))
     loaded.problems.push_back({path_display(loaded.file), "settings file not found (named by " +
@@ -509,7 +517,55 @@ LoadedSettings load_settings(const Environment& env) {
   loaded.settings.api_key = env_value(env, kApiKeyVariable).value_or("");
   loaded.settings.state_directory = state_directory(env);
   loaded.settings.cache_directory = cache_directory(env);
+}
+
+}  // namespace
+
+LoadedSettings load_settings(const Environment& env) {
+  const fs::path home = home_directory(env);
+  LoadedSettings loaded;
+  loaded.settings = default_settings(home);
+  loaded.file = settings_file_path(env);
+  load_file(loaded.file, home, loaded);
+  finish_loading(env, home, loaded);
   return loaded;
+}
+
+LoadedSettings load_settings_text(const Environment& env, const fs::path& file, std::string_view bytes) {
+  const fs::path home = home_directory(env);
+  LoadedSettings loaded;
+  loaded.settings = default_settings(home);
+  loaded.file = file;
+  loaded.file_found = true;
+  load_text(bytes, path_display(file), home, loaded);
+  finish_loading(env, home, loaded);
+  return loaded;
+}
+
+Result<std::string> setting_toml_value(std::string_view name, std::string_view typed) {
+  const Field* field = find_field(name);
+  if (!field) return Error{"unknown setting " + backticked(name)};
+  Settings scratch;
+  // The home folder only expands "~", which the file keeps as typed.
+  if (auto wrong = apply_text(scratch, *field, std::string(typed), fs::path("/"))) return Error{*wrong};
+  // Numbers and lists are written as read, so "1." or " 30" never reach the file.
+  return std::visit(
+      [&](auto member) -> std::string {
+        using T = std::remove_cvref_t<decltype(scratch.*member)>;
+        if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, fs::path>)
+          return toml_string(typed);
+        else if constexpr (std::is_same_v<T, std::vector<std::string>>)
+          return toml_array(scratch.*member);
+        else if constexpr (std::is_same_v<T, bool>)
+          return scratch.*member ? "true" : "false";
+        else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, int>)
+          return std::to_string(scratch.*member);
+        else if constexpr (std::is_same_v<T, std::optional<double>>)
+          return format_seconds((scratch.*member).value_or(0));
+        else
+          return format_seconds(scratch.*member);
+      },
+      field->member);
 }
 
 Environment process_environment() {

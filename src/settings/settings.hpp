@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/result.hpp"
+
 namespace oak {
 
 // Values a user's installation supplies. Defaults are filled in by
@@ -50,6 +52,8 @@ struct Settings {
   bool language_servers = true;
   std::string rust_analyzer_command = "rust-analyzer";
   std::string clangd_command = "clangd";
+  // "dark" or "light": the window's colours, also chosen with "Dark Theme".
+  std::string theme = "dark";
 
   // Not settings of the file: the API key comes only from the environment
   // (OAKBENCH_API_KEY) so that it is never written anywhere, and the state
@@ -71,6 +75,7 @@ inline constexpr std::string_view kSettingNames[] = {
     "serial_port",       "serial_baud",       "serial_max_lines",     "flash_command",
     "chip",
     "language_servers",  "rust_analyzer_command", "clangd_command",
+    "theme",
 };
 
 // The environment variable that carries the model server's API key.
@@ -127,6 +132,14 @@ std::string describe(const SettingsProblem& problem);
 
 // Name/value pairs in display order, for the settings panel.
 std::vector<std::pair<std::string, std::string>> settings_rows(const Settings& settings);
+
+// The settings read from `bytes`, the text of the file `file` (shown in
+// problems as its place), over the defaults; then the environment's.
+LoadedSettings load_settings_text(const Environment& env, const std::filesystem::path& file, std::string_view bytes);
+
+// The TOML form of a value typed for `name` ("\"openai\"", "30"), or what is
+// wrong with it, in the words the loader uses.
+Result<std::string> setting_toml_value(std::string_view name, std::string_view typed);
 
 // The effective settings as TOML lines `name = value  # <source>`, source
 // being "default", "file" or "environment", preceded by a comment naming the
