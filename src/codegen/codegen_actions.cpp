@@ -14,6 +14,10 @@
 
 namespace oak::codegen {
 
+namespace {
+constexpr double kProbeIdleSeconds = 10;
+}  // namespace
+
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
   const bool same = std::filesystem::equivalent(a, b, ec);
@@ -134,6 +138,34 @@ void fetch_models(JobRunner& jobs, CodegenState& state, const Settings& settings
         ModelListOutcome outcome{Error{"no thread could be started to ask the server"}};
         show(outcome);
         return outcome;
+      });
+}
+
+void test_connection(JobRunner& jobs, CodegenState& state, const Settings& settings) {
+  if (state.probe) state.probe->stop();
+  const double connect = settings.connect_timeout_seconds;
+  // A listing or a refusal comes at once; a server that needs longer is
+  // as good as silent for this question.
+  const double idle = std::min(settings.idle_timeout_seconds, kProbeIdleSeconds);
+  const std::string url = settings.model_server_url;
+  const ModelProtocol current = protocol_of(settings);
+  const std::string key = settings.api_key;
+  state.probe = jobs.start<ServerProbe>(
+      [=](std::stop_token stop) {
+        try {
+          HttpSession http({connect, idle, [stop] { return stop.stop_requested(); }});
+          return probe_server(http, url, current, key);
+        } catch (const std::exception& e) {
+          ServerProbe probe{url, current, {}};
+          probe.findings.push_back({.protocol = current, .why = e.what()});
+          return probe;
+        }
+      },
+      {}, {},
+      [url, current] {
+        ServerProbe probe{url, current, {}};
+        probe.findings.push_back({.protocol = current, .why = "no thread could be started to ask the server"});
+        return probe;
       });
 }
 

@@ -47,4 +47,8 @@ void new_conversation(CodegenState& state, const std::vector<std::filesystem::pa
 // a fetch still running is stopped, so an older list never replaces a newer.
 void fetch_models(JobRunner& jobs, CodegenState& state, const Settings& settings);
 
+// "🔌 Test connection": asks the server in the background which protocols
+// it speaks (state.probe); a test still running is stopped.
+void test_connection(JobRunner& jobs, CodegenState& state, const Settings& settings);
+
 }  // namespace oak::codegen

@@ -9,6 +9,7 @@
 
 #include "codegen/code_review.hpp"
 #include "codegen/generation.hpp"
+#include "codegen/server_probe.hpp"
 #include "tooling/project_files.hpp"
 #include "util/job.hpp"
 #include "util/result.hpp"
@@ -63,6 +64,8 @@ struct CodegenState {
   // The latest generation and model-list fetch (running or done).
   std::shared_ptr<Job<GenerationOutcome>> generation;
   std::shared_ptr<Job<ModelListOutcome>> model_fetch;
+  // The latest "🔌 Test connection": which protocols the server speaks.
+  std::shared_ptr<Job<ServerProbe>> probe;
   SharedCell<Conversations> conversations;
   SharedCell<ModelList> models;
   // The last generated change, while the user reviews it.
