@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/my_app.hpp"
+#include "app/settings_actions.hpp"
 #include "build/build_folder.hpp"
 #include "build/manifest_search.hpp"
 #include "codegen/codegen_actions.hpp"
@@ -43,6 +44,7 @@ editor::SaveServices MyApp::save_services() {
             if (written.root) status.set(tooling::saved_status(path, written));
           },
       .replace_output = [this] { save_output_to_file(*this, true); },
+      .file_saved = [this](const std::filesystem::path& path) { settings_file_saved(*this, path); },
   };
 }
 

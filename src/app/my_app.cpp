@@ -27,6 +27,7 @@ MyApp::MyApp(Settings app_settings)
       current_folder(working_directory()),
       settings(std::move(app_settings)),
       hot_exit(settings.state_directory.empty() ? std::filesystem::path() : settings.state_directory / "backups") {
+  dark_theme = settings.theme != "light";
   if (!syntax_set || !theme) {
     // The grammars and theme are compiled in; missing ones are a build fault.
     std::fputs("Error: the built-in highlighting grammars or theme could not be loaded\n", stderr);

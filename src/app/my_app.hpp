@@ -22,6 +22,7 @@
 #include "platform/trash.hpp"
 #include "runfix/run_and_fix.hpp"
 #include "settings/settings.hpp"
+#include "settings/settings_state.hpp"
 #include "ui/view.hpp"
 #include "util/gui_context.hpp"
 #include "util/job.hpp"
@@ -73,6 +74,9 @@ class MyApp {
   bool board_running = false;
 
   Settings settings;
+  // Where each setting comes from, the changes made in the window and the
+  // "⚙️ Settings" window (settings/); apply_settings() takes them into `settings`.
+  SettingsState settings_state;
   // The program that "📂 Open Folder" starts for a second window; empty
   // means the running executable.
   std::filesystem::path self_executable;

@@ -21,7 +21,8 @@ StartUp start_up(const std::vector<std::string>& args, const Environment& enviro
     problems += problems.empty() ? "❌ " + line : "; " + line;
   }
 
-  auto app = std::make_unique<MyApp>(std::move(loaded.settings));
+  auto app = std::make_unique<MyApp>(loaded.settings);
+  app->settings_state.store = SettingsStore(environment, std::move(loaded));
   if (const auto& folder = std::get<OpenWindow>(action).folder) apply_command_line_folder(*app, *folder);
   if (!problems.empty()) app->status.set(problems);
   app->hot_exit.look_for_left_backups();

@@ -91,6 +91,7 @@ bool save_tab(Documents& documents, std::size_t index, const SaveServices& servi
   documents.open_tabs[index].text = text;
   documents.open_tabs[index].mark_saved();
   if (main_source && services.main_source_saved) services.main_source_saved(text, path);
+  if (services.file_saved) services.file_saved(path);
   return true;
 }
 

@@ -23,6 +23,8 @@ struct SaveServices {
   std::function<void(const std::string& text, const std::filesystem::path& path)> main_source_saved;
   // "output.txt exists. Replace it?" answered with Replace.
   std::function<void()> replace_output;
+  // Runs after any file was written (one the window reads, say).
+  std::function<void(const std::filesystem::path& path)> file_saved;
 };
 
 // Writes the tab at `index` safely; false when it was not written. The

@@ -35,6 +35,7 @@ bool SettingsStore::read_only(std::string_view name) const {
 }
 
 Status SettingsStore::change(std::string_view name, std::optional<std::string_view> typed) {
+  if (loaded_.file.empty()) return Error{"no settings file is known"};
   const std::string where = path_display(loaded_.file);
   if (read_only(name))
     return Error{environment_variable_for(name) + " sets `" + std::string(name) +
@@ -61,6 +62,7 @@ Status SettingsStore::change(std::string_view name, std::optional<std::string_vi
 }
 
 Status SettingsStore::reload() {
+  if (loaded_.file.empty()) return Error{"no settings file is known"};
   const std::string where = path_display(loaded_.file);
   const auto text = current_text(loaded_.file);
   if (!text) return Error{where + " could not be read: " + text.error().message};

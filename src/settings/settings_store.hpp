@@ -28,6 +28,8 @@ class SettingsStore {
  public:
   // `env` is the environment the program started with; `loaded` what it read then.
   SettingsStore(Environment env, LoadedSettings loaded);
+  // Knows no file: every change is refused.
+  SettingsStore() = default;
 
   const LoadedSettings& loaded() const { return loaded_; }
   const std::filesystem::path& file() const { return loaded_.file; }

@@ -14,6 +14,9 @@ namespace oak::ui {
 // Right panel: theme, auto-scroll and the settings in effect.
 void draw_settings_panel(MyApp& app);
 
+// The "⚙️ Settings" window, while it is open.
+void draw_settings_editor(MyApp& app);
+
 // A heading in the heading font.
 void heading(const char* text);
 

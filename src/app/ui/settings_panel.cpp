@@ -3,7 +3,10 @@
 #include <string>
 
 #include "app/my_app.hpp"
+#include "app/settings_actions.hpp"
+#include "codegen/ui/connection_test.hpp"
 #include "codegen/ui/model_picker.hpp"
+#include "settings/ui/settings_window.hpp"
 #include "ui/fonts.hpp"
 #include "ui/panels.hpp"
 #include "ui/visuals.hpp"
@@ -12,12 +15,21 @@ namespace oak::ui {
 
 void draw_settings_panel(MyApp& app) {
   heading("⚙️ Settings");
-  if (ImGui::Checkbox("Dark Theme", &app.dark_theme)) install_visuals(app.dark_theme);
+  // First, so it keeps its place however long the status grows.
+  if (ImGui::Button("⚙️ Change Settings...")) app.settings_state.window.open = true;
+  if (ImGui::Checkbox("Dark Theme", &app.dark_theme)) {
+    install_visuals(app.dark_theme);
+    const bool dark = app.dark_theme;
+    change_setting(app, "theme", dark ? "dark" : "light");
+    // A variable that sets the theme keeps the choice to this run.
+    app.dark_theme = dark;
+  }
   ImGui::Checkbox("Auto-Scroll Output", &app.auto_scroll);
 
   ImGui::Spacing();
   ImGui::Separator();
-  draw_model_picker(app.settings, app.codegen, app.jobs);
+  draw_model_picker(app.settings, app.codegen, app.jobs,
+                    [&app](const std::string& name) { change_setting(app, "model", name); });
   ImGui::Spacing();
   ImGui::Separator();
   ImGui::PushTextWrapPos(0.0f);
@@ -30,6 +42,17 @@ void draw_settings_panel(MyApp& app) {
     ImGui::Unindent();
   }
   ImGui::PopTextWrapPos();
+}
+
+void draw_settings_editor(MyApp& app) {
+  const auto change = [&app](std::string_view name, const std::string& value) { change_setting(app, name, value); };
+  draw_settings_window(app.settings_state,
+                       {
+                           .change = [&app](const std::string& name,
+                                            std::optional<std::string> typed) { change_setting(app, name, typed); },
+                           .open_file = [&app] { open_settings_file(app); },
+                           .under_url = [&app, change] { draw_connection_test(app.codegen, app.jobs, app.settings, change); },
+                       });
 }
 
 }  // namespace oak::ui

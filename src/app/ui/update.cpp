@@ -196,6 +196,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
     if (!show_gpio_dialog && !generating) status.set("⏹ GPIO project cancelled");
   }
   ui::draw_restore_offer(hot_exit, documents, settings.max_open_bytes, status);
+  ui::draw_settings_editor(*this);
 
   wake_for_text_field_caret(ctx);
   wake_for_modal_fade(ctx);

@@ -13,7 +13,8 @@
 namespace oak {
 namespace {
 
-void model_combo(Settings& settings, CodegenState& state, JobRunner& jobs) {
+void model_combo(const Settings& settings, CodegenState& state, JobRunner& jobs,
+                 const std::function<void(const std::string&)>& choose) {
   const ModelList list = state.models.get();
   const std::string preview = settings.model.empty() ? "(no model chosen)" : settings.model;
   ui::want_glyphs(preview, ImGui::GetFont());
@@ -35,7 +36,7 @@ void model_combo(Settings& settings, CodegenState& state, JobRunner& jobs) {
         if (list.names.empty()) ImGui::TextDisabled("The server lists no models");
         for (const std::string& name : list.names) {
           ui::want_glyphs(name, ImGui::GetFont());
-          if (ImGui::Selectable(name.c_str(), name == settings.model)) settings.model = name;
+          if (ImGui::Selectable(name.c_str(), name == settings.model) && name != settings.model) choose(name);
         }
         break;
     }
@@ -48,12 +49,13 @@ void model_combo(Settings& settings, CodegenState& state, JobRunner& jobs) {
 
 }  // namespace
 
-void draw_model_picker(Settings& settings, CodegenState& state, JobRunner& jobs) {
+void draw_model_picker(const Settings& settings, CodegenState& state, JobRunner& jobs,
+                       const std::function<void(const std::string&)>& choose) {
   const std::string protocol = "Protocol: " + settings.model_server_protocol;
   ui::label(protocol.c_str());
   if (protocol_of(settings) == ModelProtocol::oakbench) return;
   ImGui::TextUnformatted("Model:");
-  model_combo(settings, state, jobs);
+  model_combo(settings, state, jobs, choose);
   ImGui::PushTextWrapPos(0.0f);
   ImGui::TextDisabled(settings.api_key.empty() ? "API key: none (OAKBENCH_API_KEY is not set)"
                                                    : "API key: set from OAKBENCH_API_KEY");

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "codegen/codegen_state.hpp"
 #include "settings/settings.hpp"
 #include "util/job.hpp"
@@ -7,8 +10,9 @@
 namespace oak {
 
 // The model server's protocol and model, with a list of the server's models
-// to choose from (fetched when the list opens, or with "🔄"). A choice holds
-// for this run.
-void draw_model_picker(Settings& settings, CodegenState& state, JobRunner& jobs);
+// to choose from (fetched when the list opens, or with "🔄"). A choice is
+// handed to `choose` (which keeps it in settings.toml).
+void draw_model_picker(const Settings& settings, CodegenState& state, JobRunner& jobs,
+                       const std::function<void(const std::string&)>& choose);
 
 }  // namespace oak
