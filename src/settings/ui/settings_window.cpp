@@ -1,11 +1,13 @@
 #include "settings/ui/settings_window.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
 #include <cfloat>
 #include <string_view>
+#include <vector>
 
 #include "ui/fonts.hpp"
 #include "ui/panels.hpp"
@@ -58,7 +60,13 @@ void draw_row(SettingsWindowState& state, const SettingsWindowModel& model, cons
     ImGui::PopTextWrapPos();
   } else if (const Choices* choices = choices_of(row.name)) {
     ImGui::SetNextItemWidth(-1);
-    if (ImGui::BeginCombo("##choice", row.value.c_str())) {
+    const std::string id = "##setting_" + row.name;
+    [[maybe_unused]] const ImGuiID combo_id = ImGui::GetID(id.c_str());
+    const bool opened = ImGui::BeginCombo(id.c_str(), row.value.c_str());
+    // The toolkit gives a combo no label for the test hooks; name it here.
+    [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();
+    IMGUI_TEST_ENGINE_ITEM_INFO(combo_id, id.c_str(), 0);
+    if (opened) {
       for (const char* value : choices->values) {
         if (!value) continue;
         if (ImGui::Selectable(value, row.value == value) && row.value != value) model.change(row.name, value);
@@ -72,7 +80,8 @@ void draw_row(SettingsWindowState& state, const SettingsWindowModel& model, cons
                                               ImGui::GetStyle().ItemSpacing.x
                                         : 0.0f;
     ImGui::SetNextItemWidth(from_file ? -reset_width : -FLT_MIN);
-    text_field("##value", field);
+    const std::string id = "##setting_" + row.name;
+    text_field(id.c_str(), field);
     if (ImGui::IsItemDeactivatedAfterEdit() && field != row.value) model.change(row.name, field);
     if (from_file) {
       ImGui::SameLine();
@@ -113,23 +122,28 @@ void draw_settings_window(SettingsState& state, const SettingsWindowModel& model
   if (ImGui::Button("📝 Open settings.toml")) model.open_file();
   ImGui::SameLine();
   ImGui::TextDisabled("An OAKBENCH_* variable wins over the file.");
-  for (const SettingsProblem& problem : loaded.problems) {
-    const std::string line = "⚠️ " + describe(problem);
-    want_glyphs(line, ImGui::GetFont());
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(line.c_str());
-    ImGui::PopTextWrapPos();
-  }
   ImGui::Separator();
 
   constexpr ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_ScrollY;
-  if (ImGui::BeginTable("##settings", 2, flags)) {
+  // The file's problems go under the table, so the rows keep their places.
+  std::vector<std::string> problems;
+  float problems_height = 0;
+  const float wrap = ImGui::GetContentRegionAvail().x;
+  for (const SettingsProblem& problem : loaded.problems) {
+    problems.push_back("⚠️ " + describe(problem));
+    want_glyphs(problems.back(), ImGui::GetFont());
+    problems_height += ImGui::CalcTextSize(problems.back().c_str(), nullptr, false, wrap).y + ImGui::GetStyle().ItemSpacing.y;
+  }
+  if (ImGui::BeginTable("##settings", 2, flags, ImVec2(0, -problems_height))) {
     ImGui::TableSetupScrollFreeze(0, 0);
     ImGui::TableSetupColumn("Setting", ImGuiTableColumnFlags_WidthFixed, ImGui::GetFontSize() * 13);
     ImGui::TableSetupColumn("Value", ImGuiTableColumnFlags_WidthStretch);
     for (const SettingRow& row : rows) draw_row(window, model, row, store.read_only(row.name));
     ImGui::EndTable();
   }
+  ImGui::PushTextWrapPos(0.0f);
+  for (const std::string& line : problems) ImGui::TextUnformatted(line.c_str());
+  ImGui::PopTextWrapPos();
   ImGui::End();
 }
 
