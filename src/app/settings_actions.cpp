@@ -54,6 +54,21 @@ void change_setting(MyApp& app, std::string_view name, std::optional<std::string
                        : "✅ " + std::string(name) + " is back to its default (removed from " + file + ")");
 }
 
+void choose_setting(MyApp& app, std::string_view name, const std::string& value) {
+  const Status changed = app.settings_state.store.change(name, value);
+  if (changed) {
+    apply_settings(app);
+    app.status.set("✅ " + std::string(name) + " saved to " + path_display(app.settings_state.store.file()));
+    return;
+  }
+  if (name == "model") app.settings.model = value;
+  if (name == "theme") {
+    app.settings.theme = value;
+    app.dark_theme = value != "light";
+  }
+  app.status.set("⚠️ " + std::string(name) + " holds for this run only: " + changed.error().message);
+}
+
 void open_settings_file(MyApp& app) {
   const std::filesystem::path& file = app.settings_state.store.file();
   std::error_code ec;

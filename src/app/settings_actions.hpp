@@ -16,6 +16,12 @@ void apply_settings(MyApp& app);
 // settings.toml and applied; the status says which and where, or why not.
 void change_setting(MyApp& app, std::string_view name, std::optional<std::string_view> typed);
 
+// A model or theme picked in the right panel: kept in settings.toml as
+// change_setting() keeps it, or, where the file cannot take it (an
+// OAKBENCH_* variable sets it, no file is known), for this run only, and
+// the status says why.
+void choose_setting(MyApp& app, std::string_view name, const std::string& value);
+
 // "📝 Open settings.toml": the file in a tab (made, with a first comment, when missing).
 void open_settings_file(MyApp& app);
 

@@ -102,6 +102,20 @@ std::size_t insertion_offset(std::string_view text, const toml::table& table) {
   return offset;
 }
 
+// A key TOML takes bare, or the key in quotes.
+std::string key_text(std::string_view key) {
+  const bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+  if (bare) return std::string(key);
+  std::string quoted = "\"";
+  for (const char c : key) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
 }  // namespace
 
 std::optional<TomlSyntaxError> toml_syntax_error(std::string_view text) { return parse(text).error; }
@@ -121,7 +135,7 @@ Result<std::string> with_setting(std::string_view text, std::string_view key, st
   const std::size_t at = insertion_offset(text, parsed.table);
   // A file written on Windows keeps its line ends.
   const std::string_view eol = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
-  std::string line = std::string(key) + " = " + std::string(value) + std::string(eol);
+  std::string line = key_text(key) + " = " + std::string(value) + std::string(eol);
   if (at > 0 && out[at - 1] != '\n') line.insert(0, eol);
   out.insert(at, line);
   return out;

@@ -120,6 +120,25 @@ TEST_F(SettingsWindowTest, AModelPickedInThePanelIsKept) {
   EXPECT_THAT(read_file(file()), HasSubstr("model = \"beta\"\n"));
 }
 
+TEST_F(SettingsWindowTest, AModelPickedWhileAVariableSetsItHoldsForTheRunOnly) {
+  testing::ModelServerOptions options;
+  options.protocol = "ollama";
+  options.models = {"alpha", "beta"};
+  testing::ModelServer server(options);
+  write_file(file(), "# mine\n");
+  auto app = start({{"OAKBENCH_MODEL_SERVER_URL", server.url()},
+                    {"OAKBENCH_MODEL_SERVER_PROTOCOL", "ollama"},
+                    {"OAKBENCH_MODEL", "alpha"}});
+  GuiHarness h(*app);
+  h.frames(2);
+  h.click("##model");
+  ASSERT_TRUE(h.frames_until([&] { return h.exists("beta"); }));
+  h.click("beta");
+  EXPECT_EQ(app->settings.model, "beta");
+  EXPECT_EQ(read_file(file()), "# mine\n");
+  EXPECT_THAT(app->status.get(), HasSubstr("holds for this run only: OAKBENCH_MODEL sets `model`"));
+}
+
 TEST_F(SettingsWindowTest, SavingSettingsTomlInATabAppliesItAndABrokenOneAppliesNothing) {
   auto app = start();
   GuiHarness h(*app);

@@ -19,17 +19,14 @@ void draw_settings_panel(MyApp& app) {
   if (ImGui::Button("⚙️ Change Settings...")) app.settings_state.window.open = true;
   if (ImGui::Checkbox("Dark Theme", &app.dark_theme)) {
     install_visuals(app.dark_theme);
-    const bool dark = app.dark_theme;
-    change_setting(app, "theme", dark ? "dark" : "light");
-    // A variable that sets the theme keeps the choice to this run.
-    app.dark_theme = dark;
+    choose_setting(app, "theme", app.dark_theme ? "dark" : "light");
   }
   ImGui::Checkbox("Auto-Scroll Output", &app.auto_scroll);
 
   ImGui::Spacing();
   ImGui::Separator();
   draw_model_picker(app.settings, app.codegen, app.jobs,
-                    [&app](const std::string& name) { change_setting(app, "model", name); });
+                    [&app](const std::string& name) { choose_setting(app, "model", name); });
   ImGui::Spacing();
   ImGui::Separator();
   ImGui::PushTextWrapPos(0.0f);

@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"only_comments", "# nothing yet\n", "max_fix_rounds", "5", "# nothing yet\nmax_fix_rounds = 5\n"},
         SetCase{"crlf_file_keeps_its_line_ends", "model = \"m\"\r\n", "theme", "\"dark\"",
                 "model = \"m\"\r\ntheme = \"dark\"\r\n"},
+        SetCase{"key_that_needs_quotes", "a = 1\n", "x y", "2", "a = 1\n\"x y\" = 2\n"},
         SetCase{"multi_line_array_is_the_last_setting", "x = [1,\n  2]\n[t]\n", "model", "\"m\"",
                 "x = [1,\n  2]\nmodel = \"m\"\n[t]\n"}),
     [](const auto& info) { return std::string(info.param.name); });
