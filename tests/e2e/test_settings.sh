@@ -48,7 +48,7 @@ grep -q '^owner = "me"$' "$settings" || fail "the table went: $(cat "$settings")
   fail "a setting landed in the table: $(cat "$settings")"
 
 step click 1015 121
-step click 600 93
+step click 600 71
 step type "Blink the LED on pin 22"
 step key Return
 wait_for 15 grep -q 'delay_ms' "$main_rs" || fail "the prompt was not answered in the same run: $(cat "$main_rs"; tail -5 "$work/stderr")"

@@ -15,7 +15,7 @@ namespace oak::ui {
 
 void draw_settings_panel(MyApp& app) {
   heading("⚙️ Settings");
-  // First, so it keeps its place however long the status grows.
+  // First, so it keeps its place whatever the panel holds below.
   if (ImGui::Button("⚙️ Change Settings...")) app.settings_state.window.open = true;
   if (ImGui::Checkbox("Dark Theme", &app.dark_theme)) {
     install_visuals(app.dark_theme);
