@@ -26,7 +26,7 @@ bool parses(std::string_view text, toml::table& out) {
 // Every key of `a` but `skip` is in `b` with the same value, and `b` has no other.
 bool same_but(const toml::table& a, const toml::table& b, std::string_view skip) {
   for (auto&& [k, v] : a)
-    if (k.str() != skip && !(b.get(k.str()) && *b.get(k.str()) == v)) return false;
+    if (k.str() != skip && !(b.get(k.str()) && b[k.str()] == a[k.str()])) return false;
   for (auto&& [k, v] : b)
     if (k.str() != skip && !a.get(k.str())) return false;
   return true;

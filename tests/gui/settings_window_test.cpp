@@ -139,6 +139,23 @@ TEST_F(SettingsWindowTest, AModelPickedWhileAVariableSetsItHoldsForTheRunOnly) {
   EXPECT_THAT(app->status.get(), HasSubstr("holds for this run only: OAKBENCH_MODEL sets `model`"));
 }
 
+TEST_F(SettingsWindowTest, AServerThatIsDownSaysSoInTheWindow) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(testing::unused_loopback_port());
+  write_file(file(), "model_server_url = \"" + url + "\"\n");
+  auto app = start();
+  GuiHarness h(*app);
+  open_window(h);
+  h.click("🔌 Test connection");
+  ASSERT_TRUE(h.frames_until([&] { return app->codegen.probe && app->codegen.probe->finished(); }));
+  const std::string headline = app->codegen.probe->outcome()->headline();
+  EXPECT_THAT(headline, StartsWith("❌ No server answers at " + url + ": "));
+  EXPECT_TRUE(h.exists(headline)) << "said in the window, not only in a list";
+  EXPECT_FALSE(h.exists("Use openai"));
+
+  retype(h, "##setting_model_server_url", "http://127.0.0.1:1");
+  EXPECT_FALSE(h.exists(headline)) << "a test of another address is not shown as this one's";
+}
+
 TEST_F(SettingsWindowTest, SavingSettingsTomlInATabAppliesItAndABrokenOneAppliesNothing) {
   auto app = start();
   GuiHarness h(*app);

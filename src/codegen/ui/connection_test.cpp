@@ -69,16 +69,21 @@ void draw_connection_test(CodegenState& state, JobRunner& jobs, const Settings& 
   }
   auto probe = state.probe->outcome();
   if (!probe) return;
-  // After a switch the same findings read for the protocol now in use.
+  // After a switch the same findings read for the protocol now in use; a
+  // test of another address says nothing about this one.
   const bool same_server = probe->url == settings.model_server_url;
-  if (same_server) probe->current = protocol_of(settings);
+  if (!same_server) {
+    wrapped("The last test was of " + probe->url + "; test again for this address.", true);
+    return;
+  }
+  probe->current = protocol_of(settings);
   wrapped(probe->headline());
   if (const std::string raw = probe->raw_reply(); !raw.empty()) wrapped("The server said: " + raw, true);
   if (probe->reachable())
     for (const ProtocolFinding& f : probe->findings) wrapped(finding_line(f), true);
 
   const auto suggestion = probe->suggestion();
-  if (suggestion && same_server) {
+  if (suggestion) {
     const std::string use = "Use " + std::string(protocol_name(*suggestion));
     if (ImGui::Button(use.c_str())) {
       const ProtocolFinding* f = probe->finding(*suggestion);
@@ -89,7 +94,7 @@ void draw_connection_test(CodegenState& state, JobRunner& jobs, const Settings& 
     }
   }
   // The models of the protocol in use, once it is the one that speaks.
-  if (const ProtocolFinding* f = probe->finding(protocol_of(settings)); f && f->speaks && same_server)
+  if (const ProtocolFinding* f = probe->finding(protocol_of(settings)); f && f->speaks)
     model_choice(*f, settings, change);
 }
 
