@@ -53,6 +53,13 @@ TEST_F(SettingsStoreTest, AChangeIsWrittenWithTheFilesCommentsAndTakesEffect) {
   EXPECT_GT(s.version(), before);
 }
 
+TEST_F(SettingsStoreTest, AListTypedAsWordsIsWrittenAsATomlArray) {
+  SettingsStore s = store();
+  ASSERT_TRUE(s.change("flash_command", " probe-rs run  {elf} "));
+  EXPECT_EQ(read_file(file()), "flash_command = [\"probe-rs\", \"run\", \"{elf}\"]\n");
+  EXPECT_EQ(s.loaded().settings.flash_command, (std::vector<std::string>{"probe-rs", "run", "{elf}"}));
+}
+
 TEST_F(SettingsStoreTest, AMissingFileIsCreatedAndResetRemovesTheLine) {
   SettingsStore s = store();
   ASSERT_FALSE(fs::exists(file()));
