@@ -24,6 +24,7 @@ struct Choices {
 constexpr Choices kChoices[] = {
     {"model_server_protocol", {"oakbench", "openai", "ollama"}},
     {"theme", {"dark", "light", nullptr}},
+    {"language_servers", {"true", "false", nullptr}},
 };
 
 const Choices* choices_of(std::string_view name) {

@@ -60,6 +60,13 @@ TEST_F(SettingsStoreTest, AListTypedAsWordsIsWrittenAsATomlArray) {
   EXPECT_EQ(s.loaded().settings.flash_command, (std::vector<std::string>{"probe-rs", "run", "{elf}"}));
 }
 
+TEST_F(SettingsStoreTest, AnOnOffSettingIsWrittenAsATomlBoolean) {
+  SettingsStore s = store();
+  ASSERT_TRUE(s.change("language_servers", "false"));
+  EXPECT_EQ(read_file(file()), "language_servers = false\n");
+  EXPECT_FALSE(s.loaded().settings.language_servers);
+}
+
 TEST_F(SettingsStoreTest, AMissingFileIsCreatedAndResetRemovesTheLine) {
   SettingsStore s = store();
   ASSERT_FALSE(fs::exists(file()));
