@@ -14,10 +14,14 @@ debian_packages=(
   clangd
   qemu-system-misc binutils-riscv64-linux-gnu lld-14
   socat
+  binutils-riscv64-unknown-elf gdb-multiarch
 )
 
-# llvm brings clangd, the language server of C files.
-brew_packages="cmake pkg-config glfw freetype fontconfig curl nlohmann-json oniguruma asio tomlplusplus googletest google-benchmark socat llvm"
+# llvm brings clangd, the language server of C files; qemu runs the firmware
+# in the emulator; riscv64-elf-binutils and riscv64-elf-gdb are Homebrew's
+# names for the board's binutils and GDB (their programs are named
+# riscv64-elf-*, not riscv64-unknown-elf-*).
+brew_packages="cmake pkg-config glfw freetype fontconfig curl nlohmann-json oniguruma asio tomlplusplus googletest google-benchmark socat llvm qemu riscv64-elf-binutils riscv64-elf-gdb"
 
 case "$(uname -s)" in
   Darwin)

@@ -182,6 +182,7 @@ void run_prompt_and_fix(MyApp& app, const GuiContextHandle& ctx) {
   task.request.shape_code = [](const std::string& code) { return tooling::format_rust_code(code).value_or(code); };
   runfix::start_loop(app.run_fix, app.jobs, std::move(task), app.busy, [&app](const runfix::LoopOutcome& outcome) {
     if (outcome.last_build) app.build.problems.take(outcome.last_build);
+    if (outcome.last_build && app.build.on_result) app.build.on_result(outcome.last_build);
   });
 }
 

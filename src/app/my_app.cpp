@@ -34,6 +34,10 @@ MyApp::MyApp(Settings app_settings)
     std::abort();
   }
   language_servers.configure({settings.language_servers, settings.rust_analyzer_command, settings.clangd_command});
+  // Runs on the GUI thread, where the queue that carries a build's outcome is drained.
+  build.on_result = [this](const std::shared_ptr<const build::BuildResult>& result) {
+    board.memory.take_build(result, jobs, output);
+  };
 }
 
 MyApp::~MyApp() {

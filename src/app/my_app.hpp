@@ -131,8 +131,8 @@ class MyApp {
 
   // --- Board (board/) ------------------------------------------------------
   // The serial monitor, fed by a port or by a program standing in for the
-  // board. Its sources run as jobs of `jobs`, declared below: only the
-  // reference is taken here.
+  // board, and the memory report of the latest build for it. Its sources
+  // run as jobs of `jobs`, declared below: only the reference is taken here.
   board::BoardState board{jobs, settings};
 
   // --- Run & Fix (runfix/) -------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/memory_state.hpp"
 #include "board/serial_monitor.hpp"
 #include "board/upload.hpp"
 #include "settings/settings.hpp"
@@ -10,7 +11,8 @@
 
 namespace oak::board {
 
-// What the window keeps of the board: its serial monitor and the latest upload.
+// What the window keeps of the board: its serial monitor, the latest
+// upload and the memory report of the latest build for it.
 struct BoardState {
   BoardState(JobRunner& jobs, const Settings& settings)
       : serial(jobs, static_cast<std::size_t>(settings.serial_max_lines)) {
@@ -20,6 +22,7 @@ struct BoardState {
 
   SerialMonitor serial;
   UploadState upload;
+  MemoryState memory;
 };
 
 }  // namespace oak::board

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -46,6 +47,9 @@ struct BuildState {
   std::uint64_t runs = 0;
   // The project a save or a generation last wrote the board's files into.
   std::optional<std::filesystem::path> last_saved_project;
+  // Told of every finished build's result after the Problems view is (the
+  // memory report reads the program it linked).
+  std::function<void(const std::shared_ptr<const BuildResult>&)> on_result;
 };
 
 // The window's cells a run reports into.

@@ -23,6 +23,8 @@ struct BuildResult {
   // Set when the build failed for a reason the program cannot fix; the
   // model is not asked then.
   std::optional<SetupError> setup_error;
+  // cargo ended with success (the program it linked is up to date).
+  bool succeeded = false;
 
   // Where a diagnostic's file is: cargo prints paths relative to the folder
   // it ran in. The path is made absolute and normal, so that it can be

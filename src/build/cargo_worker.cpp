@@ -68,6 +68,7 @@ Ending build_or_run(const CargoWork& work, std::stop_token stop) {
     // not the compiler's, however much it looks like it.
     const std::string cargo_text = log_text_of(run->err);
     result = read_build_result(cargo_text, *folder, kMaxBuiltFile);
+    result->succeeded = run->status.success();
     if (!run->status.success()) result->setup_error = classify_setup_error(cargo_text, work.hal_path);
   } else if (run.error().message == system_error_text(ENOENT)) {
     result.emplace();

@@ -122,3 +122,28 @@ DiagnosticReport with_link_problems(DiagnosticReport report) {
 }
 
 }  // namespace oak::build
+
+namespace oak::build {
+
+std::vector<RegionOverflow> region_overflows(const DiagnosticReport& report) {
+  constexpr std::string_view kBy = " overflowed by ";
+  std::vector<RegionOverflow> out;
+  for (const Diagnostic& d : report.diagnostics) {
+    if (d.severity != Severity::error || !d.file.empty() || !d.message.ends_with(" bytes")) continue;
+    const std::size_t by = d.message.find(kBy);
+    if (by == std::string::npos || by == 0 || by + kBy.size() + 6 > d.message.size()) continue;
+    const std::string_view amount =
+        std::string_view(d.message).substr(by + kBy.size(), d.message.size() - 6 - by - kBy.size());
+    std::uint64_t bytes = 0;
+    bool digits = !amount.empty();
+    for (const char c : amount) {
+      if (c == ',') continue;
+      if (c < '0' || c > '9') digits = false;
+      else bytes = bytes * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (digits) out.push_back({d.message.substr(0, by), bytes});
+  }
+  return out;
+}
+
+}  // namespace oak::build

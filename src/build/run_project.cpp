@@ -28,6 +28,7 @@ void run_project(BuildState& state, JobRunner& jobs, const BuildCells& cells, co
   auto then = [&state, status = cells.status](const BuildOutcome& outcome) {
     if (outcome.run != state.runs) return;
     state.problems.take(outcome.result);
+    if (state.on_result) state.on_result(outcome.result);
     if (const SetupError* setup = outcome.setup_error())
       status.set(setup->text);
     else if (!outcome.summary.empty())

@@ -5,6 +5,7 @@
 #include "app/my_app.hpp"
 #include "app/ui/output_view.hpp"
 #include "board/ui/serial_view.hpp"
+#include "board/ui/memory_view.hpp"
 #include "build/problem_actions.hpp"
 #include "build/ui/problems_view.hpp"
 #include "codegen/code_file.hpp"
@@ -59,6 +60,10 @@ void register_bottom_views(MyApp& app) {
       },
   }));
   app.bottom_views.add(std::make_unique<LanguageServerView>(app.language_servers));
+  app.bottom_views.add(std::make_unique<MemoryView>(MemoryView::Model{
+      .memory = app.board.memory,
+      .dark = [&app] { return app.dark_theme; },
+  }));
 }
 
 void draw_bottom_panel(MyApp& app, const GuiContextHandle& ctx) { app.bottom_views.draw(ctx, "##bottom_views"); }
