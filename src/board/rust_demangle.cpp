@@ -3,29 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "util/text.hpp"
+
 namespace oak::board {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
-
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // ---- legacy: _ZN <len><ident>... 17h<16 hex> E ----------------------------
 
@@ -57,7 +41,7 @@ std::optional<std::string> legacy_component(std::string_view c) {
           value = value * 16 + static_cast<std::uint32_t>(is_digit(h) ? h - '0' : h - 'a' + 10);
         }
         if (value > 0x10FFFF) return std::nullopt;
-        append_utf8(out, value);
+        append_utf8(out, static_cast<char32_t>(value));
       }
       c.remove_prefix(end + 1);
     } else {
@@ -505,7 +489,7 @@ class V0 {
       case 'c':
         if (v > 0x10FFFF) return void(fail());
         out_ += '\'';
-        append_utf8(out_, static_cast<std::uint32_t>(v));
+        append_utf8(out_, static_cast<char32_t>(v));
         out_ += '\'';
         return;
       case 'a': case 's': case 'l': case 'x': case 'n': case 'i':

@@ -74,6 +74,8 @@ Utf8Char decode_utf8(std::string_view s, std::size_t i) {
   return {cp, need + 1};
 }
 
+void append_utf8(std::string& out, char32_t cp) { encode(cp, out); }
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -34,6 +34,9 @@ inline bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c)
 // maximal invalid subpart, as the Unicode standard recommends).
 std::string utf8_lossy(std::string_view bytes);
 
+// Appends the UTF-8 bytes of one code point.
+void append_utf8(std::string& out, char32_t cp);
+
 bool is_valid_utf8(std::string_view bytes);
 
 // Offset of the first byte that does not belong to valid UTF-8, if any.
