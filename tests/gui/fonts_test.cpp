@@ -29,9 +29,11 @@ std::set<char32_t> emoji_in(const std::string& s) {
     const Utf8Char c = decode_utf8(s, i);
     const char32_t cp = c.cp;
     i += c.len;
-    // U+25CF, the unsaved-edits dot, is a text glyph of the UI font.
+    // U+25CF, the unsaved-edits dot, and the box drawing and block elements
+    // (U+2500 to U+259F, a memory bar's cells) are text glyphs of the UI font.
+    const bool text_glyph = cp == 0x25CF || (cp >= 0x2500 && cp <= 0x259F);
     const bool emoji =
-        ((cp >= 0x2300 && cp <= 0x27BF) || (cp >= 0x1F000 && cp <= 0x1FAFF) || cp == 0xFE0F) && cp != 0x25CF;
+        ((cp >= 0x2300 && cp <= 0x27BF) || (cp >= 0x1F000 && cp <= 0x1FAFF) || cp == 0xFE0F) && !text_glyph;
     if (emoji) out.insert(cp);
   }
   return out;
