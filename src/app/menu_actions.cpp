@@ -7,6 +7,7 @@
 #include "app/my_app.hpp"
 #include "app/settings_actions.hpp"
 #include "build/build_folder.hpp"
+#include "board/process_source.hpp"
 #include "build/manifest_search.hpp"
 #include "codegen/codegen_actions.hpp"
 #include "codegen/model_backend.hpp"
@@ -14,6 +15,7 @@
 #include "editor/tabs.hpp"
 #include "platform/process.hpp"
 #include "platform/self_exe.hpp"
+#include "platform/terminal_launcher.hpp"
 #include "tooling/formatter.hpp"
 #include "tooling/project_files.hpp"
 #include "util/file_io.hpp"
@@ -117,7 +119,7 @@ bool generating(const MyApp& app) { return app.codegen.generating() || app.run_f
 
 bool running_work_can_stop(const MyApp& app) {
   return build::project_running(app.build) || app.codegen.generating() || app.run_fix.running() ||
-         app.board.upload.running();
+         app.board.upload.running() || app.board.emulator.running();
 }
 
 bool upload_to_board(MyApp& app, const GuiContextHandle& ctx) {
@@ -141,6 +143,43 @@ void stop_running_work(MyApp& app) {
   if (build::project_running(app.build)) build::stop_project(app.build);
   app.run_fix.stop();
   app.board.upload.stop();
+  if (app.board.emulator.running()) app.board.emulator.stop();
+}
+
+void run_in_emulator(MyApp& app, const GuiContextHandle& ctx, bool debug) {
+  if (app.busy.get() || app.board.emulator.running()) return;
+  board::ProgramView view;
+  // The program's UART and semihosting stand in for the board's port.
+  view.start = [&serial = app.board.serial, ctx](const ProcessCommand& command,
+                                                  std::function<void(ExitStatus)> on_exit)
+      -> Result<std::function<void()>> {
+    auto source = board::ProcessSource::start("🧪 " + command.program, command, serial.log(), ctx, std::move(on_exit));
+    if (!source) return source.error();
+    const board::ByteSource* ours = source->get();
+    serial.attach(std::move(*source));
+    return std::function<void()>([&serial, ours] {
+      if (serial.source() == ours) serial.disconnect();
+    });
+  };
+  view.line = [log = app.board.serial.log()](const std::string& text) { log->note(text); };
+  board::EmulatorRequest request{.folder = build_folder(app),
+                                 .command = app.settings.emulator_command,
+                                 .debug = debug,
+                                 .cells = app.build_cells(),
+                                 .hal_path = app.settings.hal_path,
+                                 .ctx = ctx};
+  app.build.problems.clear();
+  app.board.emulator.start(
+      request, app.jobs, app.gui_queue, std::move(view),
+      [&app](const std::shared_ptr<const build::BuildResult>& result) {
+        app.build.problems.take(result);
+        if (app.build.on_result) app.build.on_result(result);
+      },
+      [](const std::vector<std::string>& argv) -> Status {
+        auto opened = open_program_in_terminal(argv);
+        if (!opened) return opened.error();
+        return Ok{};
+      });
 }
 
 void run_prompt_and_fix(MyApp& app, const GuiContextHandle& ctx) {

@@ -48,6 +48,11 @@ bool build_project(MyApp& app, const GuiContextHandle& ctx);
 // flashes it, unless other work runs; returns whether it started.
 bool upload_to_board(MyApp& app, const GuiContextHandle& ctx);
 
+// "🧪 Run in Emulator" / "🐞 Debug in Emulator": builds the build folder as
+// the build does, then runs the program in QEMU with its output in the
+// Serial view; a debug run waits for GDB, opened in a terminal.
+void run_in_emulator(MyApp& app, const GuiContextHandle& ctx, bool debug);
+
 // Ctrl+Tab / Ctrl+Shift+Tab: the next (step 1) or previous (-1) tab.
 void switch_tab(MyApp& app, int step);
 

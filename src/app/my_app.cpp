@@ -41,6 +41,8 @@ MyApp::MyApp(Settings app_settings)
 }
 
 MyApp::~MyApp() {
+  // The emulator's end must not reach the queue, which goes before the board.
+  board.emulator.shut_down();
   // Stops a generation that waits on the network, as Stop would, and a
   // cargo run with its whole process group: a program started by `cargo
   // run` must not outlive the window.

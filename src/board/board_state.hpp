@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/emulator_run.hpp"
 #include "board/memory_state.hpp"
 #include "board/serial_monitor.hpp"
 #include "board/upload.hpp"
@@ -12,7 +13,7 @@
 namespace oak::board {
 
 // What the window keeps of the board: its serial monitor, the latest
-// upload and the memory report of the latest build for it.
+// upload, the memory report of the latest build for it and the emulator's run.
 struct BoardState {
   BoardState(JobRunner& jobs, const Settings& settings)
       : serial(jobs, static_cast<std::size_t>(settings.serial_max_lines)) {
@@ -23,6 +24,7 @@ struct BoardState {
   SerialMonitor serial;
   UploadState upload;
   MemoryState memory;
+  EmulatorState emulator;
 };
 
 }  // namespace oak::board

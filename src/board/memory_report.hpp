@@ -8,11 +8,12 @@
 
 #include "board/elf_file.hpp"
 #include "board/memory_map.hpp"
+#include "build/setup_errors.hpp"
 #include "util/result.hpp"
 
 namespace oak::board {
 
-inline constexpr const char* kBoardTarget = "riscv64imac-unknown-none-elf";
+using build::kBoardTarget;
 
 // How full one region is.
 struct RegionUse {

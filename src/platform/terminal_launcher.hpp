@@ -34,6 +34,11 @@ std::vector<TerminalCommand> terminal_commands(const std::filesystem::path& scri
                                                const std::optional<std::string>& terminal_env,
                                                const EnvList& script_env = {});
 
+// The same for a program and its arguments (argv[0] is the program): each
+// word reaches the program as it stands, never read by a shell as code.
+std::vector<TerminalCommand> terminal_program_commands(const std::vector<std::string>& argv,
+                                                       const std::optional<std::string>& terminal_env);
+
 // Opens `script` (made absolute) in a new terminal window with the first
 // command that can be started. The result is that launcher's output; a
 // launcher still running after `settle` is left to run on its own. The error
@@ -41,5 +46,9 @@ std::vector<TerminalCommand> terminal_commands(const std::filesystem::path& scri
 Result<ProcessOutput> open_in_terminal(const std::filesystem::path& script,
                                        std::chrono::milliseconds settle = std::chrono::seconds(1),
                                        const EnvList& script_env = {});
+
+// Runs `argv` in a new terminal window, as open_in_terminal runs a script.
+Result<ProcessOutput> open_program_in_terminal(const std::vector<std::string>& argv,
+                                               std::chrono::milliseconds settle = std::chrono::seconds(1));
 
 }  // namespace oak

@@ -29,6 +29,20 @@ std::vector<TerminalCommand> terminal_commands(const std::filesystem::path& scri
            false}};
 }
 
+std::vector<TerminalCommand> terminal_program_commands(const std::vector<std::string>& argv,
+                                                       const std::optional<std::string>&) {
+  // Each word reaches Terminal's shell in its quoted form.
+  std::vector<std::string> args = {"-e", "on run argv",
+                                   "-e", "set command to \"\"",
+                                   "-e", "repeat with word_ in argv",
+                                   "-e", "set command to command & quoted form of (word_ as text) & \" \"",
+                                   "-e", "end repeat",
+                                   "-e", "tell application \"Terminal\" to do script command",
+                                   "-e", "end run"};
+  args.insert(args.end(), argv.begin(), argv.end());
+  return {{"osascript", std::move(args), false}};
+}
+
 }  // namespace oak
 
 #endif

@@ -84,6 +84,7 @@ const std::array<Field, std::size(kSettingNames)> kFields{{
     {kSettingNames[22], &Settings::rust_analyzer_command},
     {kSettingNames[23], &Settings::clangd_command},
     {kSettingNames[24], &Settings::theme, &check_theme},
+    {kSettingNames[25], &Settings::emulator_command},
 }};
 
 const Field* find_field(std::string_view name) {

@@ -54,6 +54,9 @@ struct Settings {
   std::string clangd_command = "clangd";
   // "dark" or "light": the window's colours, also chosen with "Dark Theme".
   std::string theme = "dark";
+  // The emulator's argument vector, "{elf}" standing for the program; empty
+  // runs QEMU's RISC-V virt machine (board/emulator.hpp).
+  std::vector<std::string> emulator_command;
 
   // Not settings of the file: the API key comes only from the environment
   // (OAKBENCH_API_KEY) so that it is never written anywhere, and the state
@@ -76,6 +79,7 @@ inline constexpr std::string_view kSettingNames[] = {
     "chip",
     "language_servers",  "rust_analyzer_command", "clangd_command",
     "theme",
+    "emulator_command",
 };
 
 // The environment variable that carries the model server's API key.

@@ -148,6 +148,15 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
     upload_to_board(app, ctx);
     ImGui::CloseCurrentPopup();
   }
+  const bool can_emulate = !app.busy.get() && !app.board.emulator.running();
+  if (item("🧪 Run in Emulator", can_emulate)) {
+    run_in_emulator(app, ctx, false);
+    ImGui::CloseCurrentPopup();
+  }
+  if (item("🐞 Debug in Emulator", can_emulate)) {
+    run_in_emulator(app, ctx, true);
+    ImGui::CloseCurrentPopup();
+  }
   ImGui::EndMenu();
 }
 

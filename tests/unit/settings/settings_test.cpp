@@ -84,6 +84,7 @@ language_servers = false
 rust_analyzer_command = "/opt/ra/rust-analyzer"
 clangd_command = "clangd-14"
 theme = "light"
+emulator_command = ["qemu-system-riscv32", "-machine", "sifive_e", "-nographic", "-kernel", "{elf}"]
 )");
   Environment e = env();
   e["OAKBENCH_SETTINGS_FILE"] = file().string();
@@ -116,6 +117,8 @@ theme = "light"
   EXPECT_EQ(loaded.settings.rust_analyzer_command, "/opt/ra/rust-analyzer");
   EXPECT_EQ(loaded.settings.clangd_command, "clangd-14");
   EXPECT_EQ(loaded.settings.theme, "light");
+  EXPECT_EQ(loaded.settings.emulator_command,
+            std::vector<std::string>({"qemu-system-riscv32", "-machine", "sifive_e", "-nographic", "-kernel", "{elf}"}));
   EXPECT_EQ(loaded.supplied.size(), std::size(kSettingNames));
   for (const auto name : kSettingNames) EXPECT_EQ(loaded.source_of(name), SettingSource::file) << name;
 }
@@ -252,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "start_script_path, stop_script_path, gpio_template_url, connect_timeout_seconds, "
                     "idle_timeout_seconds, model_server_protocol, model, system_prompt, temperature, "
                     "max_answer_bytes, max_open_bytes, max_generation_seconds, max_log_bytes, max_fix_rounds, serial_port, serial_baud, "
-                    "serial_max_lines, flash_command, chip, language_servers, rust_analyzer_command, clangd_command, theme"},
+                    "serial_max_lines, flash_command, chip, language_servers, rust_analyzer_command, clangd_command, theme, emulator_command"},
         BadFileCase{"UnknownProtocol", "model_server_protocol = \"OpenAI\"",
                     "`model_server_protocol` must be \"oakbench\", \"openai\" or \"ollama\", found \"OpenAI\""},
         BadFileCase{"TemperatureTooHigh", "temperature = 2.5", "`temperature` must be from 0 to 2, found 2.5"},
@@ -380,7 +383,8 @@ TEST(SettingsRows, ListEveryEffectiveValueInDisplayOrder) {
                                 Row{"serial_port", ""}, Row{"serial_baud", "115200"},
                                 Row{"serial_max_lines", "100000"}, Row{"flash_command", "[]"}, Row{"chip", ""},
                                 Row{"language_servers", "true"}, Row{"rust_analyzer_command", "rust-analyzer"},
-                                Row{"clangd_command", "clangd"}, Row{"theme", "dark"}));
+                                Row{"clangd_command", "clangd"}, Row{"theme", "dark"},
+                                Row{"emulator_command", "[]"}));
 }
 
 TEST_F(SettingsTest, ApiKeyComesFromTheEnvironmentAndIsNeverPrinted) {
