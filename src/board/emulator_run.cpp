@@ -95,7 +95,7 @@ void EmulatorState::launch(const EmulatorRequest& request, const std::shared_ptr
   }
   const auto elf = board_program(result->folder);
   if (!elf) {
-    status.set("❌ No program built for " + std::string(kBoardTarget) + " in " + result->folder.string());
+    status.set("❌ No program built for " + std::string(build::kBoardTarget) + " in " + result->folder.string());
     return;
   }
   if (request.debug) {

@@ -112,7 +112,7 @@ std::optional<fs::path> board_program(const fs::path& folder) {
       if (auto d = (*config)["build"]["target-dir"].value<std::string>()) target_dir = (folder / *d).string();
     break;
   }
-  if (target != kBoardTarget) return std::nullopt;
+  if (target != build::kBoardTarget) return std::nullopt;
   const fs::path base = target_dir.empty() ? folder / "target" : fs::path(target_dir);
 
   std::vector<std::string> names;
@@ -128,7 +128,7 @@ std::optional<fs::path> board_program(const fs::path& folder) {
   fs::file_time_type newest_time{};
   for (const std::string& name : names)
     for (const char* profile : {"release", "debug"}) {
-      const fs::path p = base / kBoardTarget / profile / name;
+      const fs::path p = base / build::kBoardTarget / profile / name;
       std::error_code ec;
       if (!fs::is_regular_file(p, ec)) continue;
       const auto t = fs::last_write_time(p, ec);
@@ -139,16 +139,6 @@ std::optional<fs::path> board_program(const fs::path& folder) {
       }
     }
   return newest;
-}
-
-std::string grouped(std::uint64_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
 }
 
 std::string percent_text(std::uint64_t used, std::uint64_t of) {

@@ -8,12 +8,11 @@
 
 #include "board/elf_file.hpp"
 #include "board/memory_map.hpp"
+#include "board/upload.hpp"
 #include "build/setup_errors.hpp"
 #include "util/result.hpp"
 
 namespace oak::board {
-
-using build::kBoardTarget;
 
 // How full one region is.
 struct RegionUse {
@@ -72,8 +71,7 @@ std::string region_line(const RegionUse& use);
 std::string summary_line(const std::vector<RegionUse>& regions);
 // "37.5 %"
 std::string percent_text(std::uint64_t used, std::uint64_t of);
-// "49,152"
-std::string grouped(std::uint64_t n);
+// "49,152" is grouped() of board/upload.hpp.
 
 // What the view says when the ELF cannot be read.
 std::string unreadable_text(const std::string& why);

@@ -120,7 +120,7 @@ TEST_F(BoardEmulator, StopEndsAProgramThatLoopsForEverAndLeavesNoQemu) {
       << status_.get() << build_log_.get();
   EXPECT_TRUE(emulator_.program_running());
   // The QEMU that runs this project's program, found by its command line.
-  const std::string elf = (root / "target" / board::kBoardTarget / "debug" / "forever").string();
+  const std::string elf = (root / "target" / build::kBoardTarget / "debug" / "forever").string();
   ProcessSpec pgrep{.program = "pgrep", .args = {"-f", elf}};
   auto before = run_process(pgrep);
   ASSERT_TRUE(before && before->status.success()) << "no QEMU runs " << elf;
@@ -141,7 +141,7 @@ TEST_F(BoardEmulator, ADebugRunWaitsHaltedForGdbOnItsPortAndGdbDrivesIt) {
   ASSERT_TRUE(drain_until([&] { return status_.get().starts_with("🐞 debugged waits for GDB"); }))
       << status_.get() << build_log_.get();
   ASSERT_TRUE(emulator_.gdb_port());
-  const std::string elf = (root / "target" / board::kBoardTarget / "debug" / "debugged").string();
+  const std::string elf = (root / "target" / build::kBoardTarget / "debug" / "debugged").string();
   // The terminal was asked for GDB on the program, connected to the server.
   ASSERT_EQ(terminal_argv_.size(), 4u);
   EXPECT_EQ(terminal_argv_[0], gdb->string());

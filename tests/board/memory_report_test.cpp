@@ -165,7 +165,7 @@ TEST_F(BoardMemoryReport, FiguresEqualWhatBinutilsSayOfTheSameProgram) {
   const board::MemoryOutcome outcome = board::MemoryState::read(*result);
   ASSERT_TRUE(outcome.report) << outcome.error;
   const board::MemoryReport& report = *outcome.report;
-  ASSERT_EQ(report.elf, root / "target" / board::kBoardTarget / "debug" / "report");
+  ASSERT_EQ(report.elf, root / "target" / build::kBoardTarget / "debug" / "report");
 
   const auto rows = size_rows(report.elf);
   const auto allocated = allocated_sections(report.elf);

@@ -39,8 +39,8 @@ class MemoryViewTest : public ::testing::Test {
     write_file(project / "Cargo.toml", "[package]\nname = \"greet\"\nversion = \"0.1.0\"\n");
     write_file(project / ".cargo" / "config.toml", "[build]\ntarget = \"riscv64imac-unknown-none-elf\"\n");
     write_file(project / "memory.x", testing::read_file(fs::path(OAKBENCH_SOURCE_DIR) / "assets" / "templates" / "memory.x"));
-    fs::create_directories(project / "target" / board::kBoardTarget / "release");
-    fs::copy_file(fixture("board_elf/greet"), project / "target" / board::kBoardTarget / "release" / "greet");
+    fs::create_directories(project / "target" / build::kBoardTarget / "release");
+    fs::copy_file(fixture("board_elf/greet"), project / "target" / build::kBoardTarget / "release" / "greet");
     Settings settings;
     settings.state_directory = dir / "state";
     app = std::make_unique<MyApp>(settings);
@@ -96,7 +96,7 @@ TEST_F(MemoryViewTest, AnOverflowedRegionComesToTheFrontInRed) {
 }
 
 TEST_F(MemoryViewTest, AProgramThatIsNoElfSaysWhyInTheView) {
-  write_file(project / "target" / board::kBoardTarget / "release" / "greet", "#!/bin/sh\n");
+  write_file(project / "target" / build::kBoardTarget / "release" / "greet", "#!/bin/sh\n");
   build::BuildResult built;
   built.folder = project;
   built.succeeded = true;
