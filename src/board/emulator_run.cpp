@@ -90,7 +90,9 @@ void EmulatorState::launch(const EmulatorRequest& request, const std::shared_ptr
     return;
   }
   if (!result->succeeded) {
-    if (!result->setup_error) status.set("❌ The build failed, so nothing was run in the emulator");
+    // A setup problem says what to do, as a build's does.
+    status.set(result->setup_error ? result->setup_error->text
+                                   : std::string("❌ The build failed, so nothing was run in the emulator"));
     return;
   }
   const auto elf = board_program(result->folder);
