@@ -10,7 +10,7 @@ std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_hand
 }  // namespace
 
 Result<Message> decode_message(std::string_view body) {
-  Json j = Json::parse(body.begin(), body.end(), nullptr, false);
+  Json j = Json::parse(body.data(), body.data() + body.size(), nullptr, false);
   if (j.is_discarded()) return Error{"Invalid JSON"};
   if (!j.is_object()) return Error{"A message that is not a JSON object"};
   Message m;

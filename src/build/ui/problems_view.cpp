@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <filesystem>
+
 #include "ui/panels.hpp"
 
 namespace oak::ui {
@@ -13,7 +15,10 @@ std::string row_text(const build::Diagnostic& d) {
   std::string text = d.severity == build::Severity::error ? "❌ " : "⚠ ";
   if (!d.code.empty()) text += "[" + d.code + "] ";
   text += d.message;
-  if (!d.file.empty()) text += "  " + d.file + ":" + std::to_string(d.line) + ":" + std::to_string(d.column);
+  // A language server names files in full: the name is enough to read,
+  // the click takes the whole path.
+  const std::string file = d.source.empty() ? d.file : std::filesystem::path(d.file).filename().string();
+  if (!d.file.empty()) text += "  " + file + ":" + std::to_string(d.line) + ":" + std::to_string(d.column);
   return text;
 }
 
