@@ -1,8 +1,10 @@
 // The "⚙️ Create GPIO Project" window driven by clicks and typing, with a
 // fake cargo that records how it was run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,12 +73,12 @@ class GpioDialog : public ::testing::Test {
     else h->type(text);
   }
 
-  // Clicks OK and waits until the worker has reported (the status says it
-  // runs until then).
+  // Clicks OK and waits until the worker has reported. A worker that fails
+  // at once may have reported before the status is read (see
+  // TheStatusSaysTheGenerationRunsUntilItEnds).
   void ok_and_wait() {
     const std::string before = app->status.get();
     h->click(kOk);
-    EXPECT_EQ(app->status.get(), "🔁 Generating GPIO project " + app->gpio_project_name + "...");
     ASSERT_TRUE(wait_until([&] {
       const std::string now = app->status.get();
       return now != before && !now.starts_with("🔁");
@@ -179,6 +181,21 @@ TEST_F(GpioDialog, OkRunsCargoGenerateInTheFirstFolderAndAddsTheProject) {
     EXPECT_EQ(app->status.get(), "✅ GPIO project created.");
     fs::remove_all(project);
   }
+}
+
+TEST_F(GpioDialog, TheStatusSaysTheGenerationRunsUntilItEnds) {
+  // cargo generate waits until the test lets it go.
+  const fs::path gate = dir / "gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  FakeProgram cargo(bin, "cargo", "read go < " + testing::sh_quote(gate.string()) + "\n");
+  open();
+  fill(kNameField, "blinky");
+  h->click(kOk);
+  EXPECT_EQ(app->status.get(), "🔁 Generating GPIO project blinky...");
+  ASSERT_TRUE(wait_until([&] { return cargo.was_run(); }));
+  EXPECT_EQ(app->status.get(), "🔁 Generating GPIO project blinky...") << "while cargo generate runs";
+  std::ofstream(gate) << "go\n";
+  ASSERT_TRUE(wait_until([&] { return !app->status.get().starts_with("🔁"); }));
 }
 
 TEST_F(GpioDialog, AnEmptyNameAddsTheBaseFolderAgain) {
