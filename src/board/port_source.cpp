@@ -185,7 +185,10 @@ std::string PortSource::name() const { return shared_->path.string(); }
 SourceState PortSource::state() const { return shared_->state; }
 
 Status PortSource::send(std::string_view bytes) {
-  if (shared_->state != SourceState::open) return Error{shared_->path.string() + " is not open"};
+  // A line sent while the port still opens goes out once it is open.
+  const SourceState state = shared_->state;
+  if (state != SourceState::open && state != SourceState::opening)
+    return Error{shared_->path.string() + " is not open"};
   {
     std::lock_guard lock(shared_->mutex);
     shared_->outgoing.append(bytes);

@@ -155,6 +155,15 @@ TEST_F(SerialMonitorTest, ReleasedForTheStartScriptAndOpenedAgainAfter) {
   ASSERT_TRUE(wait_until([&] { return received(*monitor_.log()) == "hello again\n"; }, 5s));
 }
 
+// Enter right after Connect: the line waits for the port instead of failing.
+TEST_F(SerialMonitorTest, ALineSentWhileThePortOpensGoesOutOnceItIsOpen) {
+  platform::SerialFd b = open_b();
+  monitor_.port_path = pair_.a().string();
+  monitor_.connect(nullptr);
+  ASSERT_TRUE(monitor_.send("early"));
+  EXPECT_EQ(read_bytes(b.fd(), 6), "early\n");
+}
+
 TEST_F(SerialMonitorTest, APortThatIsNotThereIsSaidOnceAndNotRetried) {
   monitor_.port_path = (dir_ / "missing").string();
   monitor_.connect(nullptr);
