@@ -217,18 +217,13 @@ class V0 {
         out_ += '>';
         break;
       }
-      case 'X': {
+      case 'X':
+        // A trait impl's own path is not shown; the rest reads as 'Y'.
         quietly([&] {
           disambiguator();
           path(false);
         });
-        out_ += '<';
-        type();
-        out_ += " as ";
-        path(false);
-        out_ += '>';
-        break;
-      }
+        [[fallthrough]];
       case 'Y': {
         out_ += '<';
         type();

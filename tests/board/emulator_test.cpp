@@ -34,21 +34,15 @@ class BoardEmulator : public ::testing::Test {
     std::string why;
     chain_ = testing::board_toolchain(why);
     if (!chain_) GTEST_SKIP() << why;
-    if (const char* path = std::getenv("PATH")) old_path_ = path;
-    ::setenv("PATH", (chain_->bin.string() + ":" + old_path_).c_str(), 1);
+    on_path_.emplace(*chain_);
   }
   void TearDown() override {
     emulator_.shut_down();
     jobs_.stop_and_join();
-    if (chain_) ::setenv("PATH", old_path_.c_str(), 1);
   }
 
   fs::path project(const std::string& name, const std::string& main_rs) {
-    const fs::path root = dir_ / name;
-    testing::write_file(root / "Cargo.toml", testing::board_manifest(name, *chain_));
-    fs::create_directories(root / "src");
-    (void)tooling::regenerate_project_files(main_rs, root / "src" / "main.rs", "", "", LogCell());
-    return root;
+    return testing::write_board_project(dir_.path(), name, main_rs, *chain_);
   }
 
   // Starts a run of `root` and drains the window's queue as its frames would.
@@ -76,7 +70,7 @@ class BoardEmulator : public ::testing::Test {
   bool ended() { return status_.get().find("The program") != std::string::npos; }
 
   std::optional<testing::BoardToolchain> chain_;
-  std::string old_path_;
+  std::optional<testing::ToolchainFirstOnPath> on_path_;
   testing::TempDir dir_;
   RunQueue queue_;
   JobRunner jobs_{queue_};
@@ -88,7 +82,7 @@ class BoardEmulator : public ::testing::Test {
   board::EmulatorState emulator_;
 };
 
-TEST_F(BoardEmulator, TheProgramsUartLineAndItsExitStatusShow) {
+TEST_F(BoardEmulator, TheProgramsUartAndSemihostingOutputAndItsExitStatusShow) {
   const struct {
     const char* body;
     const char* line;
@@ -98,6 +92,15 @@ TEST_F(BoardEmulator, TheProgramsUartLineAndItsExitStatusShow) {
        "    board_rt::println!(\"emulated: sum is {}\", sum);\n    board_rt::exit(0)",
        "emulated: sum is 55\n", "✅ The program ended (exit 0)"},
       {"    board_rt::println!(\"giving up\");\n    board_rt::exit(1)", "giving up\n", "❌ The program failed (exit 1)"},
+      // SYS_WRITE0 through RISC-V semihosting's ebreak sequence (uncompressed).
+      {"    let text = b\"over semihosting\\n\\0\";\n"
+       "    unsafe {\n"
+       "        core::arch::asm!(\".option push\", \".option norvc\", \".balign 16\", \"slli x0, x0, 0x1f\",\n"
+       "                         \"ebreak\", \"srai x0, x0, 7\", \".option pop\",\n"
+       "                         inout(\"a0\") 4usize => _, in(\"a1\") text.as_ptr());\n"
+       "    }\n"
+       "    board_rt::exit(0)",
+       "over semihosting\n", "✅ The program ended (exit 0)"},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -127,21 +127,14 @@ class BoardMemoryReport : public ::testing::Test {
     std::string why;
     chain_ = testing::board_toolchain(why);
     if (!chain_) GTEST_SKIP() << why;
-    // The window runs cargo by name, as a user's does: the tool chain first.
-    if (const char* path = std::getenv("PATH")) old_path_ = path;
-    ::setenv("PATH", (chain_->bin.string() + ":" + old_path_).c_str(), 1);
+    on_path_.emplace(*chain_);
   }
   void TearDown() override {
-    if (chain_) ::setenv("PATH", old_path_.c_str(), 1);
     ::unsetenv("RUSTFLAGS");
   }
 
   fs::path project(const std::string& name, const std::string& main_rs) {
-    const fs::path root = dir_ / name;
-    testing::write_file(root / "Cargo.toml", testing::board_manifest(name, *chain_));
-    fs::create_directories(root / "src");
-    (void)tooling::regenerate_project_files(main_rs, root / "src" / "main.rs", "", "", LogCell());
-    return root;
+    return testing::write_board_project(dir_.path(), name, main_rs, *chain_);
   }
 
   // Built as the window's build runs cargo, with its log.
@@ -153,7 +146,7 @@ class BoardMemoryReport : public ::testing::Test {
   }
 
   std::optional<testing::BoardToolchain> chain_;
-  std::string old_path_;
+  std::optional<testing::ToolchainFirstOnPath> on_path_;
   testing::TempDir dir_;
   LogCell log_;
 };

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "support/temp_dir.hpp"
+#include "tooling/project_files.hpp"
+#include "util/log_cell.hpp"
 #include "util/text.hpp"
 
 namespace oak::testing {
@@ -49,5 +52,21 @@ std::string board_manifest(std::string_view name, const BoardToolchain& chain) {
           "incremental = false\nlto = \"fat\"\nopt-level = 's'\noverflow-checks = false\n";
   return text;
 }
+
+fs::path write_board_project(const fs::path& dir, const std::string& name, const std::string& main_rs,
+                             const BoardToolchain& chain) {
+  const fs::path root = dir / name;
+  write_file(root / "Cargo.toml", board_manifest(name, chain));
+  fs::create_directories(root / "src");
+  (void)tooling::regenerate_project_files(main_rs, root / "src" / "main.rs", "", "", LogCell());
+  return root;
+}
+
+ToolchainFirstOnPath::ToolchainFirstOnPath(const BoardToolchain& chain) {
+  if (const char* path = std::getenv("PATH")) old_path_ = path;
+  ::setenv("PATH", (chain.bin.string() + ":" + old_path_).c_str(), 1);
+}
+
+ToolchainFirstOnPath::~ToolchainFirstOnPath() { ::setenv("PATH", old_path_.c_str(), 1); }
 
 }  // namespace oak::testing

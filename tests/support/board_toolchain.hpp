@@ -49,4 +49,23 @@ std::optional<BoardToolchain> board_toolchain(const std::filesystem::path& dir, 
 // stand-in runtime, with the release profile of the board's manifests.
 std::string board_manifest(std::string_view name, const BoardToolchain& chain);
 
+// The project `dir`/`name` as a save of its src/main.rs leaves it (build.rs,
+// memory.x, .cargo/config.toml from the editor's templates) beside
+// board_manifest(name). Gives its folder.
+std::filesystem::path write_board_project(const std::filesystem::path& dir, const std::string& name,
+                                          const std::string& main_rs, const BoardToolchain& chain);
+
+// Puts the tool chain's bin first on this process's PATH while it lives:
+// the window runs cargo by name, as a user's does.
+class ToolchainFirstOnPath {
+ public:
+  explicit ToolchainFirstOnPath(const BoardToolchain& chain);
+  ~ToolchainFirstOnPath();
+  ToolchainFirstOnPath(const ToolchainFirstOnPath&) = delete;
+  ToolchainFirstOnPath& operator=(const ToolchainFirstOnPath&) = delete;
+
+ private:
+  std::string old_path_;
+};
+
 }  // namespace oak::testing
