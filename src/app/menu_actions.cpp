@@ -6,6 +6,7 @@
 
 #include "app/my_app.hpp"
 #include "app/settings_actions.hpp"
+#include "app/window_memory.hpp"
 #include "build/build_folder.hpp"
 #include "board/process_source.hpp"
 #include "build/manifest_search.hpp"
@@ -14,7 +15,6 @@
 #include "codegen/run_task.hpp"
 #include "editor/tabs.hpp"
 #include "platform/process.hpp"
-#include "platform/self_exe.hpp"
 #include "platform/terminal_launcher.hpp"
 #include "tooling/formatter.hpp"
 #include "tooling/project_files.hpp"
@@ -83,27 +83,7 @@ void paste_to_active_tab(MyApp& app, const std::string& text) {
   if (Tab* tab = app.documents.active()) tab->text += text;
 }
 
-void open_folder(MyApp& app, const std::filesystem::path& folder) {
-  app.open_folders.with([&](std::vector<std::filesystem::path>& folders) {
-    if (folders.empty()) {
-      folders.push_back(folder);
-      return;
-    }
-    // The new instance is not waited for, and a failure to start it is not
-    // reported; the runner's owner of children left running reaps it when it
-    // ends.
-    ProcessSpec spec;
-    spec.program = (app.self_executable.empty() ? running_executable() : app.self_executable).string();
-    spec.args = {folder.string()};
-    // The key was taken out of the environment at start-up; the new window
-    // talks to the same server.
-    if (!app.settings.api_key.empty()) spec.extra_env = {{std::string(kApiKeyVariable), app.settings.api_key}};
-    spec.stdout_mode = OutputMode::Discard;
-    spec.stderr_mode = OutputMode::Discard;
-    spec.leave_running_after = std::chrono::milliseconds(0);
-    (void)run_process(spec);
-  });
-}
+void open_folder(MyApp& app, const std::filesystem::path& folder) { add_open_folder(app, folder); }
 
 std::filesystem::path build_folder(const MyApp& app) {
   const Tab* tab = app.documents.active();

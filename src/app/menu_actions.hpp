@@ -61,8 +61,8 @@ void switch_tab(MyApp& app, int step);
 // `current_folder` (see build::choose_build_folder).
 std::filesystem::path build_folder(const MyApp& app);
 
-// "📂 Open Folder" after the user chose `folder`: shown in this window when
-// no folder is open, otherwise opened in a new instance of the program.
+// "📂 Open Folder" after the user chose `folder`: it joins this window's
+// open folders (once) and heads the recent folders.
 void open_folder(MyApp& app, const std::filesystem::path& folder);
 
 }  // namespace oak

@@ -26,7 +26,8 @@ MyApp::MyApp(Settings app_settings)
       theme(hl::Theme::load_builtin("base16-ocean.dark")),
       current_folder(working_directory()),
       settings(std::move(app_settings)),
-      hot_exit(settings.state_directory.empty() ? std::filesystem::path() : settings.state_directory / "backups") {
+      hot_exit(settings.state_directory.empty() ? std::filesystem::path() : settings.state_directory / "backups"),
+      window_memory(session::state_file(settings.state_directory)) {
   dark_theme = settings.theme != "light";
   if (!syntax_set || !theme) {
     // The grammars and theme are compiled in; missing ones are a build fault.

@@ -21,6 +21,7 @@
 #include "lsp/client.hpp"
 #include "platform/trash.hpp"
 #include "runfix/run_and_fix.hpp"
+#include "session/window_state.hpp"
 #include "settings/settings.hpp"
 #include "settings/settings_state.hpp"
 #include "ui/view.hpp"
@@ -77,9 +78,6 @@ class MyApp {
   // Where each setting comes from, the changes made in the window and the
   // "⚙️ Settings" window (settings/); apply_settings() takes them into `settings`.
   SettingsState settings_state;
-  // The program that "📂 Open Folder" starts for a second window; empty
-  // means the running executable.
-  std::filesystem::path self_executable;
   FolderBrowserState folder_browser;
   // Characters drawn this run that the fonts lacked; the next frame adds them.
   GlyphWishes glyph_wishes;
@@ -155,6 +153,11 @@ class MyApp {
   workspace::OpenFileWatch file_watch;
   // Backups of unsaved edits, and those a crashed run left behind.
   workspace::HotExit hot_exit;
+
+  // --- Window memory (session/) ---------------------------------------------
+  // The folders, tabs, window and panel sizes of the last run, and the
+  // writes of what the window shows now (app/window_memory, app/ui).
+  session::StateKeeper window_memory;
 
   // --- Background work: results of workers waiting for the GUI thread,
   // drained once per frame ---------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/window_memory.hpp"
 #include "platform/process.hpp"
 
 namespace oak {
@@ -23,7 +24,9 @@ StartUp start_up(const std::vector<std::string>& args, const Environment& enviro
 
   auto app = std::make_unique<MyApp>(loaded.settings);
   app->settings_state.store = SettingsStore(environment, std::move(loaded));
-  if (const auto& folder = std::get<OpenWindow>(action).folder) apply_command_line_folder(*app, *folder);
+  const auto& folder = std::get<OpenWindow>(action).folder;
+  if (folder) apply_command_line_folder(*app, *folder);
+  restore_window_state(*app, folder);
   if (!problems.empty()) app->status.set(problems);
   app->hot_exit.look_for_left_backups();
   return app;

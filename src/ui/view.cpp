@@ -37,15 +37,18 @@ void ViewPanel::draw(const GuiContextHandle& ctx, const char* id) {
     const char* title = view->title();
     want_glyphs(title, ImGui::GetFont());
     if (attention == Attention::hint) push_hint_colours();
-    const bool shown =
-        ImGui::BeginTabItem(title, nullptr, attention == Attention::raise ? ImGuiTabItemFlags_SetSelected : 0);
+    const bool select = attention == Attention::raise || (!wanted_.empty() && wanted_ == title);
+    const bool shown = ImGui::BeginTabItem(title, nullptr, select ? ImGuiTabItemFlags_SetSelected : 0);
+    settle |= select;
     if (attention == Attention::hint) ImGui::PopStyleColor(2);
     // Hidden views cost nothing: the toolkit answers true for the shown tab only.
     if (!shown) continue;
+    shown_ = title;
     view->draw(ctx);
     ImGui::EndTabItem();
   }
   ImGui::EndTabBar();
+  wanted_.clear();
   settle |= tabs != last_tabs_;
   last_tabs_ = std::move(tabs);
   if (settle && ctx) ctx->request_repaint();

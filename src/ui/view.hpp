@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,7 +58,15 @@ class ViewPanel {
   // (in the toolkit's library, src/ui/view.cpp).
   void draw(const GuiContextHandle& ctx, const char* id);
 
+  // The title of the view shown in the last frame ("" before the first).
+  const std::string& shown() const { return shown_; }
+  // Brings the view titled `title` to the front in the next frame, if it
+  // has a tab then.
+  void show(std::string title) { wanted_ = std::move(title); }
+
  private:
+  std::string shown_;
+  std::string wanted_;
   std::vector<std::unique_ptr<View>> views_;
   std::vector<const View*> last_tabs_;  // the views that had tabs last frame
 };

@@ -70,8 +70,15 @@ using GuiContextHandle = std::shared_ptr<GuiContext>;
 // The toolkit's per-frame hook: the window layer (or a headless test host)
 // starts its backend's frame here, after the fonts of the first frame exist
 // and before the toolkit's own frame begins.
+// The native window's size and place on the screen, in screen units.
+struct WindowGeometry {
+  int width = 0, height = 0, x = 0, y = 0;
+};
+
 struct FrameHandle {
   std::function<void()> begin_backend_frame;
+  // Where the native window is; unset when there is none (tests).
+  std::function<WindowGeometry()> window_geometry;
   // Called after the font atlas was rebuilt between frames, so the backend
   // uploads its texture anew.
   std::function<void()> reload_font_texture;

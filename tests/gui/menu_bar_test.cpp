@@ -399,40 +399,32 @@ TEST_F(MenuBar, OpenFolderWithNoFolderOpenShowsTheChosenFolderHere) {
   EXPECT_TRUE(menus.is_open(kFile));
 }
 
-TEST_F(MenuBar, OpenFolderWithAFolderOpenStartsASecondInstanceAndDoesNotWaitForIt) {
+// A chosen folder joins the open ones, once, and heads the recent folders
+// that the in-window browser offers.
+TEST_F(MenuBar, OpenFolderWithAFolderOpenAddsTheChosenOneAndRemembersIt) {
   const fs::path chosen = make_dir(dir / "other project");
-  const fs::path release = dir / "release";
-  const fs::path ended = dir / "ended";
   fake_zenity(chosen);
-  // Runs until the test releases it (or for at most ten seconds).
-  FakeProgram second(bin, "oakbench",
-                     "i=0; while [ ! -e " + sh_quote(release.string()) + " ] && [ $i -lt 200 ]; do /bin/sleep 0.05; "
-                     "i=$((i+1)); done; : > " + sh_quote(ended.string()));
-  app.self_executable = second.path();
   const fs::path first = make_dir(dir / "first");
   app.open_folders.set({first});
 
   menus.choose(kFile, kOpenFolder);
-  ASSERT_TRUE(wait_until([&] { return second.was_run(); }));
-  EXPECT_FALSE(fs::exists(ended)) << "the click waited for the second instance";
-  EXPECT_EQ(second.args(), std::vector<std::string>{chosen.string()});
-  EXPECT_EQ(app.open_folders.get(), std::vector<fs::path>{first});
+  EXPECT_EQ(app.open_folders.get(), (std::vector<fs::path>{first, chosen}));
+  EXPECT_EQ(app.window_memory.restored().recent_folders.front(), chosen);
   EXPECT_TRUE(menus.is_open(kFile));
-  write_file(release, "");
-  EXPECT_TRUE(wait_until([&] { return fs::exists(ended); }));
+  menus.close_all();
+  menus.choose(kFile, kOpenFolder);
+  EXPECT_EQ(app.open_folders.get(), (std::vector<fs::path>{first, chosen})) << "a folder is open once";
 }
 
 TEST_F(MenuBar, OpenFolderCancelledChangesNothing) {
   FakeProgram zenity(bin, "zenity", "exit 1");
-  FakeProgram second(bin, "oakbench");
-  app.self_executable = second.path();
   menus.choose(kFile, kOpenFolder);
   EXPECT_TRUE(zenity.was_run());
   EXPECT_TRUE(app.open_folders.get().empty());
   app.open_folders.set({dir / "first"});
   menus.choose(kFile, kOpenFolder);
   EXPECT_EQ(app.open_folders.get(), std::vector<fs::path>{dir / "first"});
-  EXPECT_FALSE(second.was_run());
+  EXPECT_EQ(app.window_memory.restored().recent_folders, std::vector<fs::path>{dir / "first"});
 }
 
 // zenity first, then kdialog: status 1 is the user's Cancel, any other

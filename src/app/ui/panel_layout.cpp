@@ -59,7 +59,11 @@ void begin_panel(const char* id, const ImRect& rect, ImGuiWindowFlags extra) {
   constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                                      ImGuiWindowFlags_NoSavedSettings |
-                                     ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                     ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                     // Appearing, a panel would take the keyboard from an editor
+                                     // that was handed it (a tab restored at start-up); and
+                                     // Ctrl+Tab is the tabs' key, not the toolkit's window switcher.
+                                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavFocus;
   ImGui::Begin(id, nullptr, flags | extra);
 }
 

@@ -2,12 +2,14 @@
 #include <imgui_internal.h>
 
 #include <chrono>
+#include <utility>
 
 #include "app/my_app.hpp"
 #include "app/ui/bottom_panel.hpp"
 #include "app/ui/central_panel.hpp"
 #include "app/ui/menu_bar.hpp"
 #include "app/ui/panel_layout.hpp"
+#include "app/ui/remembered_window.hpp"
 #include "app/ui/status_bar.hpp"
 #include "build/problems.hpp"
 #include "editor/disk_sync.hpp"
@@ -116,6 +118,7 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   ui::release_font_pixels(io);
   ImGui::NewFrame();
   ui::register_bottom_views(*this);
+  if (window_memory.first_frame()) ui::restore_panels(*this);
   wake_on_disk_change(*this, ctx);
   jobs.set_repaint(ctx);
   // Results land first (generated code in its tabs among them), so that a
@@ -198,6 +201,8 @@ void MyApp::update(const GuiContextHandle& ctx, const FrameHandle& frame) {
   ui::draw_restore_offer(hot_exit, documents, settings.max_open_bytes, status);
   ui::draw_settings_editor(*this);
 
+  ui::keep_window_state(*this, ctx,
+                        frame.window_geometry ? std::optional<WindowGeometry>(frame.window_geometry()) : std::nullopt);
   wake_for_text_field_caret(ctx);
   wake_for_modal_fade(ctx);
   ImGui::Render();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/my_app.hpp"
+#include "app/ui/remembered_window.hpp"
 #include "platform/input_queue.hpp"
 #include "platform/window/frame_log.hpp"
 #include "platform/window/pointer_shapes.hpp"
@@ -110,6 +111,18 @@ void feed_frame_input(GLFWwindow* window, LoopState& state) {
   if (!state.input.empty()) state.frames_due = std::max(state.frames_due, 1);
 }
 
+bool on_a_monitor(const session::WindowState::Geometry& g) {
+  int count = 0;
+  GLFWmonitor** monitors = glfwGetMonitors(&count);
+  for (int i = 0; i < count; ++i) {
+    int x = 0, y = 0, w = 0, h = 0;
+    glfwGetMonitorWorkarea(monitors[i], &x, &y, &w, &h);
+    // Its top left corner, where the title bar is, on this screen.
+    if (g.x >= x && g.y >= y && g.x < x + w - 40 && g.y < y + h - 40) return true;
+  }
+  return false;
+}
+
 std::string glfw_error_text() {
   const char* description = nullptr;
   glfwGetError(&description);
@@ -125,12 +138,16 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 2);
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  GLFWwindow* window = glfwCreateWindow(1280, 800, title, nullptr, nullptr);
+  const auto& remembered = app.window_memory.restored().window;
+  GLFWwindow* window = glfwCreateWindow(remembered ? remembered->width : 1280, remembered ? remembered->height : 800,
+                                        title, nullptr, nullptr);
   if (!window) {
     Error error{"could not create the window: " + glfw_error_text()};
     glfwTerminate();
     return error;
   }
+  // Put back where it was only while that place is on a screen.
+  if (remembered && on_a_monitor(*remembered)) glfwSetWindowPos(window, remembered->x, remembered->y);
   LoopState state;
   std::string shown_title = title;
   glfwSetWindowUserPointer(window, &state);
@@ -151,6 +168,12 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
   frame.begin_backend_frame = [] {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+  };
+  frame.window_geometry = [window] {
+    WindowGeometry g;
+    glfwGetWindowSize(window, &g.width, &g.height);
+    glfwGetWindowPos(window, &g.x, &g.y);
+    return g;
   };
   frame.reload_font_texture = [&state] {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
@@ -208,6 +231,7 @@ Status run_native_window(const char* title, MyApp& app, const GuiContextHandle& 
     }
   }
 
+  ui::save_window_state(app);
   ctx->set_waker(nullptr);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
