@@ -492,6 +492,37 @@ TEST_F(MenuBar, WithoutAPickerOpenFolderOffersABrowserInTheWindow) {
   }
 }
 
+// The window's own browser offers the recent folders that are not open and
+// takes a typed path; one that is no folder is named and opens nothing.
+TEST_F(MenuBar, TheFolderBrowserOffersRecentFoldersAndTakesATypedPath) {
+  const fs::path open = make_dir(dir / "open now");
+  const fs::path old = make_dir(dir / "old one");
+  const fs::path typed = make_dir(dir / "typed");
+  app.open_folders.set({open});
+  app.window_memory.restored().recent_folders = {open, old};
+  menus.choose(kFile, kOpenFolder);
+  h.frame();
+  EXPECT_FALSE(h.exists("🕘 " + open.string())) << "an open folder is not offered";
+  h.click("🕘 " + old.string());
+  EXPECT_EQ(app.open_folders.get(), (std::vector<fs::path>{open, old}));
+  EXPECT_FALSE(h.exists("Open This Folder"));
+
+  menus.close_all();
+  menus.choose(kFile, kOpenFolder);
+  h.frame();
+  h.click("##typed_path");
+  h.type("nowhere");
+  h.press(ImGuiKey_Enter);
+  EXPECT_TRUE(h.exists("❌ Not a folder: " + (work / "nowhere").string()));
+  EXPECT_EQ(app.open_folders.get(), (std::vector<fs::path>{open, old}));
+  h.press(ImGuiKey_A, true);
+  h.type(typed.string());
+  h.press(ImGuiKey_Enter);
+  EXPECT_EQ(app.open_folders.get(), (std::vector<fs::path>{open, old, typed}));
+  EXPECT_EQ(app.window_memory.restored().recent_folders.front(), typed);
+  EXPECT_FALSE(h.exists("Open This Folder"));
+}
+
 // No tab and nothing saved: the folder opened is what a build builds, and
 // the item says so.
 TEST_F(MenuBar, BuildAndRunAfterOpeningAFirstFolderBuildsThatFolder) {

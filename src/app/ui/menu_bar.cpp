@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
@@ -201,7 +202,13 @@ void draw_menu_bar(MyApp& app, const GuiContextHandle& ctx) {
     ImGui::EndGroup();
     ImGui::EndMenuBar();
   }
-  if (const auto chosen = ui::draw_folder_browser(app.folder_browser)) open_folder(app, *chosen);
+  if (app.folder_browser.open) {
+    // Recent folders that are not open already.
+    std::vector<std::filesystem::path> recent = app.window_memory.restored().recent_folders;
+    const auto open = app.open_folders.get();
+    std::erase_if(recent, [&](const auto& f) { return std::find(open.begin(), open.end(), f) != open.end(); });
+    if (const auto chosen = ui::draw_folder_browser(app.folder_browser, recent)) open_folder(app, *chosen);
+  }
 
   handle_window_keys(app, ctx);
 }
