@@ -29,11 +29,10 @@ void restore_window_state(MyApp& app, const std::optional<std::filesystem::path>
   session::WindowState state = std::move(**loaded);
   for (const std::string& line : session::drop_missing(state)) log_line(app, line);
 
+  // The folder asked for now comes first: a generation writes into it.
   app.open_folders.with([&](std::vector<std::filesystem::path>& open) {
-    std::vector<std::filesystem::path> folders = state.folders;
-    for (const auto& f : open)
-      if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
-    open = std::move(folders);
+    for (const auto& f : state.folders)
+      if (std::find(open.begin(), open.end(), f) == open.end()) open.push_back(f);
   });
   if (!folder && !state.folders.empty()) app.current_folder = state.folders.front();
 

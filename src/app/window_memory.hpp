@@ -8,8 +8,8 @@
 namespace oak {
 class MyApp;
 
-// Brings back what the window showed when it last ran: its folders (the
-// command line's `folder` added to them), its tabs with their carets and
+// Brings back what the window showed when it last ran: its folders (after
+// the command line's `folder`, which stays first), its tabs with their carets and
 // places, the active tab. Folders and files that are gone are left out
 // with a line in the log; a state file that cannot be read is named there
 // too, and the window starts afresh.

@@ -58,6 +58,13 @@ TEST_F(WindowMemory, ARestartBringsBackFoldersTabsCaretsPanelsAndTheBottomView) 
   apply_command_line_folder(app, project);
   restore_window_state(app, project);
   EXPECT_EQ(app.open_folders.get(), (std::vector<fs::path>{project, other})) << "the command line's folder once";
+  {
+    // The folder asked for now stays first: a generation writes into it.
+    MyApp second(settings_in(state_dir));
+    apply_command_line_folder(second, other);
+    restore_window_state(second, other);
+    EXPECT_EQ(second.open_folders.get(), (std::vector<fs::path>{other, project}));
+  }
   ASSERT_EQ(app.documents.open_tabs.size(), 3u);
   EXPECT_EQ(app.documents.active_tab, 2u);
   EXPECT_EQ(app.output.get(), "");
