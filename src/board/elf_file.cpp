@@ -90,6 +90,7 @@ Result<ElfFile> parse_elf(std::string_view bytes) {
       s.type = static_cast<std::uint32_t>(r.read(at, 4));
       s.virtual_address = r.read(at + (wide ? 16 : 8), word);
       s.physical_address = r.read(at + (wide ? 24 : 12), word);
+      s.file_size = r.read(at + (wide ? 32 : 16), word);
       s.memory_size = r.read(at + (wide ? 40 : 20), word);
       elf.segments.push_back(s);
     }

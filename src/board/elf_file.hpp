@@ -24,6 +24,7 @@ struct ElfSegment {
   std::uint32_t type = 0;
   std::uint64_t virtual_address = 0;
   std::uint64_t physical_address = 0;
+  std::uint64_t file_size = 0;  // the bytes a flash writes
   std::uint64_t memory_size = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <toml++/toml.h>
 
+#include "board/elf_file.hpp"
 #include "board/serial_monitor.hpp"
 #include "build/live_log.hpp"
 #include "build/manifest_search.hpp"
@@ -67,12 +68,6 @@ std::string exit_words(const ExitStatus& status) {
   return describe_exit(status);
 }
 
-std::uint64_t read_le(const unsigned char* p, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
 }  // namespace
 
 std::vector<std::string> flash_arguments(const std::vector<std::string>& command, const fs::path& elf,
@@ -92,22 +87,11 @@ std::string grouped(std::uint64_t n) {
 }
 
 Result<std::uint64_t> loadable_bytes(const fs::path& elf) {
-  auto bytes = read_whole_file(elf);
-  if (!bytes) return bytes.error();
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes->data());
-  const std::size_t size = bytes->size();
-  if (size < 64 || std::memcmp(p, "\x7f" "ELF", 4) != 0) return Error{"it is not an ELF file"};
-  if (p[4] != 2 || p[5] != 1) return Error{"it is not a 64-bit little-endian ELF file"};
-  const std::uint64_t phoff = read_le(p + 32, 8);
-  const std::uint64_t phentsize = read_le(p + 54, 2);
-  const std::uint64_t phnum = read_le(p + 56, 2);
-  if (phentsize < 56 || phoff > size || phnum * phentsize > size - phoff) return Error{"it is cut short"};
+  auto file = read_elf(elf.string());
+  if (!file) return file.error();
   std::uint64_t total = 0;
-  for (std::uint64_t i = 0; i < phnum; ++i) {
-    const unsigned char* ph = p + phoff + i * phentsize;
-    constexpr std::uint64_t kLoad = 1;
-    if (read_le(ph, 4) == kLoad) total += read_le(ph + 32, 8);  // p_filesz
-  }
+  for (const ElfSegment& segment : file->segments)
+    if (segment.type == kSegmentLoad) total += segment.file_size;
   return total;
 }
 
