@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/menu_actions.hpp"
 #include "app/start_up.hpp"
 #include "platform/window/glfw_window.hpp"
 
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     return exit->status;
   }
   oak::MyApp& app = *std::get<std::unique_ptr<oak::MyApp>>(run);
+  // The first screen tells what this machine lacks; the tools answer while
+  // the window comes up.
+  oak::check_setup(app, false);
   if (const oak::Status shown = oak::run_native_window("OAKBENCH", app, std::make_shared<oak::GuiContext>()); !shown) {
     std::fprintf(stderr, "Error: %s\n", shown.error().message.c_str());
     return 1;

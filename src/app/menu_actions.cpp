@@ -1,6 +1,9 @@
 #include "app/menu_actions.hpp"
 
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
 #include <memory>
 #include <optional>
 
@@ -14,6 +17,7 @@
 #include "codegen/model_backend.hpp"
 #include "codegen/run_task.hpp"
 #include "editor/tabs.hpp"
+#include "welcome/welcome.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal_launcher.hpp"
 #include "tooling/formatter.hpp"
@@ -111,6 +115,21 @@ bool build_project(MyApp& app, const GuiContextHandle& ctx) {
   if (app.busy.get()) return false;
   build::run_project(app.build, app.jobs, app.build_cells(), ctx, build_folder(app), app.settings.hal_path);
   return true;
+}
+
+void check_setup(MyApp& app, bool in_log) {
+  std::function<void(const welcome::SetupReport&)> then;
+  if (in_log) {
+    app.status.set("🩺 Checking the setup…");
+    then = [output = app.output, status = app.status](const welcome::SetupReport& report) {
+      const std::string summary = welcome::describe(report.tools);
+      output.append("\n🩺 Setup: " + summary + report.server.line + "\n" +
+                    (report.server.fix.empty() ? "" : report.server.fix + "\n"));
+      status.set("🩺 Setup: " + summary.substr(0, summary.find('\n')) + " (see the output log)");
+    };
+  }
+  welcome::start_setup_check(app.welcome, app.jobs, app.settings, welcome::inputs_from(app.settings),
+                             settings_file_path(process_environment()), std::move(then));
 }
 
 void switch_tab(MyApp& app, int step) {

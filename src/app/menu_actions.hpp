@@ -53,6 +53,11 @@ bool upload_to_board(MyApp& app, const GuiContextHandle& ctx);
 // Serial view; a debug run waits for GDB, opened in a terminal.
 void run_in_emulator(MyApp& app, const GuiContextHandle& ctx, bool debug);
 
+// "🩺 Check Setup": checks the tool chain and the model server as a job;
+// the welcome shows the result, and `in_log` also puts it into the output
+// log and the status line (the welcome is hidden while a tab is open).
+void check_setup(MyApp& app, bool in_log);
+
 // Ctrl+Tab / Ctrl+Shift+Tab: the next (step 1) or previous (-1) tab.
 void switch_tab(MyApp& app, int step);
 

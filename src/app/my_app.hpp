@@ -30,6 +30,7 @@
 #include "util/log_cell.hpp"
 #include "util/run_queue.hpp"
 #include "util/shared_cell.hpp"
+#include "welcome/welcome.hpp"
 #include "workspace/file_op.hpp"
 #include "workspace/hot_exit.hpp"
 #include "workspace/open_file_watch.hpp"
@@ -136,6 +137,10 @@ class MyApp {
   // --- Run & Fix (runfix/) -------------------------------------------------
   // The latest loop of generating, building and sending the errors back.
   runfix::LoopState run_fix;
+
+  // --- Welcome (welcome/) ----------------------------------------------------
+  // The first screen's check of the tool chain and the model server.
+  welcome::WelcomeState welcome;
 
   // --- Project workspace (workspace/) -------------------------------------
   // The open folders' trees, reread when the disk changes rather than on

@@ -155,7 +155,7 @@ class Checker {
     item.ok = !in_.hal_path.empty() && fs::is_directory(in_.hal_path, ec);
     if (!item.ok) {
       item.detail = in_.hal_path.empty() ? "not set" : in_.hal_path.string() + " is not there";
-      item.fix = "put the board's HAL crate there, or set hal_path in settings.toml";
+      item.fix = "set hal_path in settings.toml, or put the board's HAL crate there";
     }
     return item;
   }

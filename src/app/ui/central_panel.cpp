@@ -10,6 +10,7 @@
 
 #include "app/menu_actions.hpp"
 #include "app/my_app.hpp"
+#include "codegen/code_file.hpp"
 #include "codegen/ui/prompt_bar.hpp"
 #include "editor/tab_diagnostics.hpp"
 #include "editor/tab_editor.hpp"
@@ -27,6 +28,7 @@
 #include "ui/panels.hpp"
 #include "ui/visuals.hpp"
 #include "util/text.hpp"
+#include "welcome/ui/welcome_screen.hpp"
 
 namespace oak::ui {
 namespace {
@@ -230,6 +232,10 @@ void draw_central_panel(MyApp& app, const GuiContextHandle& ctx) {
   if (app.documents.active_tab && *app.documents.active_tab < app.documents.open_tabs.size()) {
     ImGui::Separator();
     draw_editor_frame(app, ctx, *app.documents.active_tab);
+  } else if (app.documents.open_tabs.empty()) {
+    // The first screen takes the editor's place.
+    welcome::ui::draw_welcome(app.welcome, app.settings, code_target(app.open_folders.get()),
+                              ImGui::GetContentRegionAvail().y);
   }
   if (app.documents.editors.asking()) draw_close_prompt(app.documents, app.save_services());
 }

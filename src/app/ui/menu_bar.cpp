@@ -161,6 +161,16 @@ void run_menu(MyApp& app, const GuiContextHandle& ctx) {
   ImGui::EndMenu();
 }
 
+void help_menu(MyApp& app) {
+  if (!ImGui::BeginMenu("Help")) return;
+  ui::close_popup_on_escape();
+  if (item("🩺 Check Setup", !app.welcome.checking())) {
+    check_setup(app, true);
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndMenu();
+}
+
 void terminal_menu(MyApp& app) {
   if (!ImGui::BeginMenu("🖥 Terminal")) return;
   ui::close_popup_on_escape();
@@ -200,6 +210,7 @@ void draw_menu_bar(MyApp& app, const GuiContextHandle& ctx) {
           if (!running) app.board.serial.resume(ctx);
         });
     ImGui::EndGroup();
+    help_menu(app);
     ImGui::EndMenuBar();
   }
   if (app.folder_browser.open) {

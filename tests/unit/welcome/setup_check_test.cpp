@@ -70,7 +70,7 @@ TEST_F(SetupCheck, AnEmptyMachineGetsEveryItemWithTheCommandThatMendsIt) {
         {"board target riscv64imac-unknown-none-elf",
          "curl --proto '=https' --tlsv1.2 -sSf https://sh.rustup.rs | sh && rustup target add "
          "riscv64imac-unknown-none-elf"},
-        {"hal_path", "put the board's HAL crate there, or set hal_path in settings.toml"},
+        {"hal_path", "set hal_path in settings.toml, or put the board's HAL crate there"},
         {"cargo-generate", "cargo install cargo-generate"},
         {"QEMU", "sudo apt install qemu-system-misc"},
         {"rust-analyzer",
