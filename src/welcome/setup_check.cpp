@@ -98,7 +98,9 @@ class Checker {
   CheckItem version_item(std::string name, std::string_view program, std::vector<std::string> args,
                          std::string fix) const {
     const Ran ran = run(program, std::move(args));
-    CheckItem item{std::move(name), ran.ok, ran.ok ? first_line(ran.out) : ran.detail, {}};
+    std::string said = ran.ok ? first_line(ran.out) : ran.detail;
+    if (said.empty()) said = "answers (" + find_program(program, in_.path)->string() + ")";
+    CheckItem item{std::move(name), ran.ok, std::move(said), {}};
     if (!ran.ok) item.fix = std::move(fix);
     return item;
   }

@@ -47,10 +47,12 @@ answer() {
 
 # wrap_cargo CARGO [BEFORE]: $work/bin/cargo runs CARGO and appends its exit
 # status to $work/cargo.statuses; BEFORE, when given, is shell text run
-# first, with $n the build's number.
+# first, with $n the build's number. The setup check's questions (cargo
+# --version, cargo generate --version) pass straight through, uncounted.
 wrap_cargo() {
   cat >"$work/bin/cargo" <<WRAPPER
 #!/bin/sh
+case "\$1" in build|run) ;; *) exec "$1" "\$@" ;; esac
 n=\$(( \$(cat "$work/cargo.count" 2>/dev/null || echo 0) + 1 ))
 echo "\$n" >"$work/cargo.count"
 ${2:-}

@@ -33,9 +33,11 @@ printf '[package]\nname = "host"\nversion = "0.1.0"\nedition = "2021"\n' >"$host
 error_line=39
 error_prefix='    let total = base + '
 
-# The real cargo, behind a wrapper that says when it has finished.
+# The real cargo, behind a wrapper that says when a build has finished (the
+# setup check's questions pass straight through).
 cat >"$work/bin/cargo" <<EOF
 #!/bin/sh
+case "\$1" in build|run) ;; *) exec "$real_cargo" "\$@" ;; esac
 "$real_cargo" "\$@"
 status=\$?
 echo "\$status" >"$work/cargo.status"

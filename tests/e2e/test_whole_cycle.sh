@@ -42,8 +42,10 @@ printf '// formatted\n'
 EOF
   formatted="// formatted"$'\n'"$code"
 fi
+# (The setup check's questions are answered without a record.)
 cat >"$work/bin/cargo" <<EOF
 #!/bin/sh
+case "\$1" in build|run) ;; *) exit 0 ;; esac
 printf '%s\n' "\$@" >"$work/cargo.args"
 /bin/pwd -P >"$work/cargo.cwd"
 echo "Hello from the whole cycle"
