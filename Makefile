@@ -6,14 +6,28 @@ ARGS ?=
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 
+# The preset's build folder (see CMakePresets.json).
+BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
+# The setup check runs again only when its script (which holds the package
+# lists) or the system's package database changed since it last succeeded.
+SETUP_STAMP := $(BUILD_DIR)/.setup-done
+PACKAGE_DB := $(wildcard /var/lib/dpkg/status)
+
 .PHONY: all setup configure build run test check bench fuzz clean
 
 all: build
 
-setup:
-	@bash scripts/setup.sh
+setup: $(SETUP_STAMP)
 
-configure: setup
+$(SETUP_STAMP): scripts/setup.sh $(PACKAGE_DB)
+	@bash scripts/setup.sh
+	@mkdir -p $(BUILD_DIR) && touch $@
+
+# Configured once; after that the build tool re-runs CMake itself whenever a
+# CMakeLists.txt or a globbed source folder changed.
+configure: $(BUILD_DIR)/build.ninja
+
+$(BUILD_DIR)/build.ninja: CMakePresets.json | $(SETUP_STAMP)
 	@cmake --preset $(PRESET) >/dev/null
 
 build: configure

@@ -8,5 +8,7 @@ for bench in build/bench/*; do
   echo "== $(basename "$bench")"
   "$bench" --benchmark_min_time=0.2
 done
+echo "== start-up (scripts/bench_start.sh)"
+bash scripts/bench_start.sh build
 echo "== the window (scripts/bench_window.sh)"
 bash scripts/bench_window.sh build

@@ -36,9 +36,11 @@ port_file=$(mktemp)
 "$server" --demo --protocol "$protocol" --port 0 --port-file "$port_file" >/dev/null &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true; rm -f "$port_file"' EXIT
-for _ in $(seq 1 50); do
+# The server is up within milliseconds; look often so as not to add to the
+# start-up (5 s at most).
+for _ in $(seq 1 250); do
   [[ -s "$port_file" ]] && break
-  sleep 0.1
+  sleep 0.02
 done
 port=$(cat "$port_file")
 if [[ -z "$port" ]]; then
