@@ -27,6 +27,9 @@ struct WelcomeState {
   std::optional<SetupReport> report;
   // Counts the runs, so that a run stopped for a newer one lands nothing.
   std::uint64_t runs = 0;
+  // What the welcome drew last (for its drawing code): a change of content
+  // takes one more frame to show the scroll bar it may need.
+  std::uint64_t drawn = 0;
 
   bool checking() const { return check && !check->finished(); }
 };

@@ -55,7 +55,7 @@ class Welcome : public ::testing::Test {
 TEST_F(Welcome, NoTabShowsWhatToTypeAndWhereTheCodeGoesBeforeAnyCheck) {
   h.frames(2);
   EXPECT_TRUE(h.exists("Welcome to OAKBENCH"));
-  EXPECT_TRUE(h.exists("Describe a program in the prompt below and press Enter, for example: \"blink the LED every "
+  EXPECT_TRUE(h.exists("Describe a program in the prompt above and press Enter, for example: \"blink the LED every "
                        "half second\". The code is written to " +
                        path_display(project / "src" / "main.rs") + "; F5 builds it. Files open from the tree on the left."));
   EXPECT_TRUE(h.exists("Model server: http://127.0.0.1:9 (oakbench): asking…"));

@@ -234,8 +234,10 @@ void draw_central_panel(MyApp& app, const GuiContextHandle& ctx) {
     draw_editor_frame(app, ctx, *app.documents.active_tab);
   } else if (app.documents.open_tabs.empty()) {
     // The first screen takes the editor's place.
-    welcome::ui::draw_welcome(app.welcome, app.settings, code_target(app.open_folders.get()),
-                              ImGui::GetContentRegionAvail().y);
+    if (welcome::ui::draw_welcome(app.welcome, app.settings, code_target(app.open_folders.get()),
+                                  ImGui::GetContentRegionAvail().y) &&
+        ctx)
+      ctx->request_repaint();
   }
   if (app.documents.editors.asking()) draw_close_prompt(app.documents, app.save_services());
 }

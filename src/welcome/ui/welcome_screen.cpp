@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <string>
+#include <utility>
 
 #include "ui/fonts.hpp"
 #include "ui/panels.hpp"
@@ -58,7 +59,7 @@ void server_lines(const WelcomeState& state, const Settings& settings) {
 }
 
 // One line per item, its detail cut at the panel's edge (the whole of it on
-// hover), and below an item that is not ready the command that mends it.
+// hover), and after an item that is not ready the command that mends it.
 void setup_lines(const WelcomeState& state) {
   if (!state.report) {
     weak_wrapped(state.checking() ? "Checking the tool chain…" : "Not checked yet: Help → 🩺 Check Setup");
@@ -79,19 +80,24 @@ void setup_lines(const WelcomeState& state) {
 
 }  // namespace
 
-void draw_welcome(const WelcomeState& state, const Settings& settings, const std::filesystem::path& code_target,
+bool draw_welcome(WelcomeState& state, const Settings& settings, const std::filesystem::path& code_target,
                   float height) {
   ImGui::BeginChild("welcome", ImVec2(0.0f, height), false);
   heading("Welcome to OAKBENCH");
-  wrapped("Describe a program in the prompt below and press Enter, for example: "
+  wrapped("Describe a program in the prompt above and press Enter, for example: "
           "\"blink the LED every half second\". The code is written to " +
           path_display(code_target) + "; " + oak::ui::keys::build.label +
           " builds it. Files open from the tree on the left.");
   server_lines(state, settings);
   ImGui::Separator();
-  heading("🩺 Setup");
+  label("🩺 Setup check");
+  // The items stand closer than paragraphs.
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2.0f));
   setup_lines(state);
+  ImGui::PopStyleVar();
   ImGui::EndChild();
+  const std::uint64_t shown = state.runs * 4 + (state.report ? 2 : 0) + (state.checking() ? 1 : 0);
+  return std::exchange(state.drawn, shown) != shown;
 }
 
 }  // namespace oak::welcome::ui
