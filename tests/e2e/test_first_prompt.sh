@@ -29,7 +29,8 @@ else
   echo "note: this machine has no rustfmt; saving formats with a stand-in that changes nothing"
   printf '#!/bin/sh\n/bin/cat >"%s"\n/bin/cat "%s"\n' "$work/rustfmt.stdin" "$work/rustfmt.stdin" >"$work/bin/rustfmt"
 fi
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s"\n/bin/pwd -P >"%s"\necho "Compiling test1_gpio"\n' \
+# (The setup check's questions are answered without a record.)
+printf '#!/bin/sh\ncase "$1" in build|run) ;; *) exit 0 ;; esac\nprintf "%%s\\n" "$@" >"%s"\n/bin/pwd -P >"%s"\necho "Compiling test1_gpio"\n' \
   "$work/cargo.args" "$work/cargo.cwd" >"$work/bin/cargo"
 chmod +x "$work/bin/rustfmt" "$work/bin/cargo"
 
