@@ -1,4 +1,7 @@
 #include "app/my_app.hpp"
+
+#include "build/build_result.hpp"
+#include "editor/tab_editor.hpp"
 #include "editor/tabs.hpp"
 
 #include "app/menu_actions.hpp"
@@ -39,6 +42,12 @@ MyApp::MyApp(Settings app_settings)
   build.on_result = [this](const std::shared_ptr<const build::BuildResult>& result) {
     board.memory.take_build(result, jobs, output);
   };
+  // The editor features' part of what the servers are told at the start,
+  // and their answer to a server's request to edit files.
+  language_servers.add_capabilities([](nlohmann::json& capabilities) { lsp::add_assist_capabilities(capabilities); });
+  language_servers.set_request_hook([this](const std::string& method, const nlohmann::json& params) {
+    return assist.server_request(method, params, language_servers, assist_services());
+  });
 }
 
 MyApp::~MyApp() {
@@ -54,6 +63,26 @@ MyApp::~MyApp() {
 
 build::BuildCells MyApp::build_cells() const {
   return {output, busy, static_cast<std::size_t>(settings.max_log_bytes), status};
+}
+
+lsp::AssistServices MyApp::assist_services() {
+  return {
+      .open_buffer = [this](const std::filesystem::path& path) -> editor::EditorModel* {
+        const std::filesystem::path wanted = build::comparable_path(path);
+        for (Tab& tab : documents.open_tabs) {
+          if (build::comparable_path(tab.path) != wanted) continue;
+          editor::TabEditor& editor = documents.editors.for_tab(tab);
+          editor.model.bind(tab.text);
+          return &editor.model;
+        }
+        return nullptr;
+      },
+      .open_at =
+          [this](const std::filesystem::path& path, int line, int column) {
+            build::open_source_location(open_target(), {path.string(), line, column});
+          },
+      .set_status = [this](std::string text) { status.set(std::move(text)); },
+  };
 }
 
 build::OpenTarget MyApp::open_target() {

@@ -17,6 +17,7 @@
 #include "codegen/run_task.hpp"
 #include "editor/documents.hpp"
 #include "editor/save.hpp"
+#include "lsp/assist.hpp"
 #include "fonts/glyph_wishes.hpp"
 #include "lsp/client.hpp"
 #include "platform/trash.hpp"
@@ -163,6 +164,14 @@ class MyApp {
   // The folders, tabs, window and panel sizes of the last run, and the
   // writes of what the window shows now (app/window_memory, app/ui).
   session::StateKeeper window_memory;
+
+  // --- Editor features of the language servers (lsp/) ---------------------
+  // Completion, hover, definitions, references, rename, quick fixes,
+  // signature help and inlay hints. Outlives the client, whose last
+  // answers it takes.
+  lsp::Assist assist;
+  // The tabs, places and status line the features work with.
+  lsp::AssistServices assist_services();
 
   // --- Background work: results of workers waiting for the GUI thread,
   // drained once per frame ---------------------------------------------------

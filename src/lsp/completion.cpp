@@ -19,6 +19,10 @@ std::optional<CompletionItem> parse_item(const nlohmann::json& j) {
   if (!j.is_object()) return std::nullopt;
   CompletionItem item;
   item.label = string_at(j, "label");
+  // Some servers lead a label with a blank or a bullet (clangd: "•" for an
+  // item that adds an #include); the list shows the name.
+  while (!item.label.empty() && item.label.front() == ' ') item.label.erase(0, 1);
+  if (item.label.rfind("\xE2\x80\xA2", 0) == 0) item.label.erase(0, 3);
   if (item.label.empty()) return std::nullopt;
   item.detail = string_at(j, "detail");
   if (const auto kind = j.find("kind"); kind != j.end() && kind->is_number_integer()) item.kind = kind->get<int>();

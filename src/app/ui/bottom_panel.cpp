@@ -14,8 +14,23 @@
 #include "codegen/ui/review_view.hpp"
 #include "editor/tab_editor.hpp"
 #include "lsp/ui/language_server_view.hpp"
+#include "build/build_result.hpp"
+#include "lsp/ui/references_view.hpp"
+#include "util/text.hpp"
 
 namespace oak::ui {
+namespace {
+
+// A place under an open folder is shown from that folder on.
+std::string reference_path_label(const MyApp& app, const std::filesystem::path& path) {
+  for (const auto& folder : app.open_folders.get()) {
+    const std::filesystem::path relative = path.lexically_relative(build::comparable_path(folder));
+    if (!relative.empty() && *relative.begin() != "..") return path_display(relative);
+  }
+  return path_display(path);
+}
+
+}  // namespace
 
 void register_bottom_views(MyApp& app) {
   if (app.bottom_views_registered) return;
@@ -63,6 +78,14 @@ void register_bottom_views(MyApp& app) {
   app.bottom_views.add(std::make_unique<MemoryView>(MemoryView::Model{
       .memory = app.board.memory,
       .dark = [&app] { return app.dark_theme; },
+  }));
+  app.bottom_views.add(std::make_unique<ReferencesView>(ReferencesView::Model{
+      .list = app.assist.references(),
+      .open =
+          [&app](const lsp::ReferenceRow& row) {
+            build::open_source_location(app.open_target(), {row.path.string(), row.line, row.column});
+          },
+      .display = [&app](const std::filesystem::path& path) { return reference_path_label(app, path); },
   }));
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/menu_actions.hpp"
 #include "app/my_app.hpp"
+#include "app/ui/language_features.hpp"
 #include "codegen/code_file.hpp"
 #include "codegen/ui/prompt_bar.hpp"
 #include "editor/tab_diagnostics.hpp"
@@ -116,11 +117,14 @@ void draw_editor_area(MyApp& app, const GuiContextHandle& ctx, Tab& tab, const V
     look.background = u32(v.extreme_bg);
   }
   look.selection = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
+  EditorAssist assist(app, tab, ed, ctx);
   const auto marks = [&](const editor::ui::EditorPaint& paint) {
     editor::ui::draw_diagnostic_marks(paint, editor::tab_diagnostics(ed, tab.text, tab.path, app.build.problems));
+    assist.decorate(paint);
   };
-  const float line_height =
-      editor::ui::code_editor("code_editor", ed, tab.text, ImGui::GetContentRegionAvail(), look, ctx, marks);
+  const float line_height = editor::ui::code_editor("code_editor", ed, tab.text, ImGui::GetContentRegionAvail(), look,
+                                                    ctx, marks, assist.intercept());
+  assist.after();
   ImGui::SetCursorScreenPos(start);
   ImGui::GetStateStorage()->SetFloat(column_key, draw_line_numbers(tab.text, line_height, u32(v.weak_text)));
 

@@ -57,7 +57,8 @@ void draw_selection(ImDrawList& dl, const EditorModel& model, const LaidOutText&
 }  // namespace
 
 float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec2 min_size,
-                  const CodeEditorLook& look, const GuiContextHandle& ctx, const EditorDecoration& decorate) {
+                  const CodeEditorLook& look, const GuiContextHandle& ctx, const EditorDecoration& decorate,
+                  const KeyIntercept& intercept) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   [[maybe_unused]] ImGuiContext& g = *ImGui::GetCurrentContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -114,7 +115,7 @@ float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec
       editor.reveal_caret = true;
     }
   }
-  if (active && !handed_over && apply_keyboard(model, page_lines)) {
+  if (active && !handed_over && ((intercept && intercept(model)) || apply_keyboard(model, page_lines))) {
     editor.last_input_time = now;
     editor.reveal_caret = true;
   }

@@ -34,6 +34,10 @@ struct EditorPaint {
   const EditorModel* model = nullptr;  // bound to the tab's text
 };
 using EditorDecoration = std::function<void(const EditorPaint&)>;
+// Keys a popup over the editor takes first (Up and Down in a list, say):
+// called while the editor has the keyboard, before its own keys; true when
+// it took this frame's keys.
+using KeyIntercept = std::function<bool(EditorModel&)>;
 
 // The code editor of one tab, bound to `text` (the tab's own string: every
 // edit lands in it at once). Fills at least `min_size` and grows with the
@@ -41,6 +45,7 @@ using EditorDecoration = std::function<void(const EditorPaint&)>;
 // `label`. `decorate` draws over the visible lines after the text. Returns
 // the height of one line, which the line-number column beside it uses.
 float code_editor(const char* label, TabEditor& editor, std::string& text, ImVec2 min_size,
-                  const CodeEditorLook& look, const GuiContextHandle& ctx, const EditorDecoration& decorate = {});
+                  const CodeEditorLook& look, const GuiContextHandle& ctx, const EditorDecoration& decorate = {},
+                  const KeyIntercept& intercept = {});
 
 }  // namespace oak::editor::ui

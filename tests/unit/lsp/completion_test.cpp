@@ -54,7 +54,7 @@ TEST(CompletionParse, TakesListsArraysAndTheirEdits) {
                   "newText": "printf(${1:const char *restrict format, ...})"},
      "additionalTextEdits": [{"range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 0}},
                               "newText": "#include <stdio.h>\n"}]},
-    {"label": "puts", "kind": 3, "detail": "int"},
+    {"label": "•puts", "kind": 3, "detail": "int"},
     {"label": "x", "textEdit": {"insert": {"start": {"line": 0, "character": 1}, "end": {"line": 0, "character": 2}},
                                 "replace": {"start": {"line": 0, "character": 1}, "end": {"line": 0, "character": 4}},
                                 "newText": "xx"}},
@@ -62,6 +62,8 @@ TEST(CompletionParse, TakesListsArraysAndTheirEdits) {
   const CompletionList list = parse_completion(answer);
   EXPECT_TRUE(list.incomplete);
   ASSERT_EQ(list.items.size(), 3u);
+  EXPECT_EQ(list.items[0].label, "printf");  // the server's leading blank or bullet goes
+  EXPECT_EQ(list.items[1].label, "puts");
   EXPECT_EQ(list.items[0].filter_text, "printf");
   EXPECT_TRUE(list.items[0].snippet);
   ASSERT_TRUE(list.items[0].edit);

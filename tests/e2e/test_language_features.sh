@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The editor's language features with the real clangd on a small C program
+# of two files: F12 on a call opens the other file at the definition and
+# Alt+Left comes back, Ctrl+Space after "pri" offers printf, the pointer
+# resting on a function shows its signature, Shift+F12 lists the
+# references, and F2 renames the function in both files on disk.
+source "$(dirname "$0")/lib.sh"
+begin_test "$@"
+command -v clangd >/dev/null || fail "clangd is not installed (scripts/setup.sh installs it)"
+
+private_project "$work"
+# The open folder holds main.c alone, so the tree has one row under its
+# root; the definition lives in ../lib, known to clangd through the
+# compilation database above both.
+c="$work/cproj"
+mkdir -p "$c/app" "$c/lib"
+cat >"$c/lib/helper.c" <<'C'
+int helper(int value) { return value * 2; }
+C
+cat >"$c/app/main.c" <<'C'
+#include <stdio.h>
+
+int helper(int value);
+
+int main(void) {
+  int twice = helper(21);
+  printf("%d\n", twice);
+  return 0;
+}
+C
+cat >"$c/compile_commands.json" <<J
+[{"directory": "$c/app", "file": "$c/app/main.c", "arguments": ["cc", "-c", "main.c"]},
+ {"directory": "$c/lib", "file": "$c/lib/helper.c", "arguments": ["cc", "-c", "helper.c"]}]
+J
+
+start_xvfb
+cd "$work"
+OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" "$OAKBENCH" "$c/app" >"$work/stdout" 2>"$work/stderr" &
+app_pid=$!
+window_up "$work"
+
+# The editor's text starts at x 237, line 1 centred at y 124, 7 by 14
+# pixels a cell; "helper(21)" on line 6 begins at column 14.
+call_x=335 call_y=194
+step click 67 71
+step click 67 101
+# clangd reads the database and indexes lib/helper.c in the background.
+sleep 5
+
+# F12 on the call: helper.c opens with the caret on the definition's name.
+step click $call_x $call_y
+step key F12
+sleep 2
+step type "X"
+step key ctrl+s
+wait_for 10 grep -q '^int Xhelper(int value)' "$c/lib/helper.c" ||
+  fail "F12 did not put the caret on the definition in helper.c: $(cat "$c/lib/helper.c")"
+step key ctrl+z
+step key ctrl+s
+wait_for 10 grep -q '^int helper(int value)' "$c/lib/helper.c" || fail "helper.c was not put back"
+# Alt+Left: back in main.c where F12 was pressed.
+step key alt+Left
+step type "Y"
+step key ctrl+s
+wait_for 10 grep -q 'twice = Yhelper(21);' "$c/app/main.c" ||
+  fail "Alt+Left did not come back to the call: $(cat "$c/app/main.c")"
+step key ctrl+z
+step key ctrl+s
+# helper.c's tab goes (Ctrl+Tab shows it, Ctrl+W closes it).
+step key ctrl+Tab
+step key ctrl+w
+
+# Ctrl+Space after "pri": printf is offered first; Enter takes it, with
+# its parameters as the selected placeholder that typing replaces.
+step click 600 208
+step key End
+step key Return
+step type "pri"
+step key ctrl+space
+sleep 1
+screenshot lsp_completion
+step key Return
+step type '"ok'
+step key End
+step type ";"
+step key ctrl+s
+wait_for 10 grep -q '^  printf("ok");$' "$c/app/main.c" ||
+  fail "completion did not write printf: $(cat "$c/app/main.c")"
+
+# The pointer resting on the call shows the signature in a tooltip.
+step move 900 400
+"$X11_TOOL" shot "$work/before_hover.ppm"
+step move 342 $call_y
+sleep 1.5
+screenshot lsp_hover
+"$X11_TOOL" shot "$work/hover.ppm"
+changed=$(pamarith -difference <(pamcut 330 200 200 120 "$work/before_hover.ppm") \
+  <(pamcut 330 200 200 120 "$work/hover.ppm") | pamsumm -sum -brief)
+(( ${changed%.*} > 100000 )) || fail "no tooltip appeared under the pointer"
+
+# Shift+F12: the references view lists the declaration and the call.
+step move 900 400
+step click $call_x $call_y
+"$X11_TOOL" shot "$work/before_references.ppm"
+step key shift+F12
+sleep 2
+screenshot lsp_references
+"$X11_TOOL" shot "$work/references.ppm"
+changed=$(pamarith -difference <(pamcut 208 620 800 100 "$work/before_references.ppm") \
+  <(pamcut 208 620 800 100 "$work/references.ppm") | pamsumm -sum -brief)
+(( ${changed%.*} > 100000 )) || fail "the references view did not show"
+
+# F2: a field at the symbol; Enter renames it in main.c (its tab, saved
+# with Ctrl+S) and in helper.c (closed, written on disk).
+step click $call_x $call_y
+step key F2
+screenshot lsp_rename_field
+step type "assist"
+step key Return
+sleep 2
+screenshot lsp_rename
+step key ctrl+s
+wait_for 10 grep -q '^int assist(int value) { return value \* 2; }$' "$c/lib/helper.c" ||
+  fail "helper.c was not renamed on disk: $(cat "$c/lib/helper.c")"
+wait_for 10 grep -q 'twice = assist(21);' "$c/app/main.c" || fail "main.c was not renamed: $(cat "$c/app/main.c")"
+grep -q helper "$c/app/main.c" "$c/lib/helper.c" && fail "the old name is left: $(cat "$c/app/main.c" "$c/lib/helper.c")"
+
+close_and_wait "$app_pid" "$work/stderr"
+app_pid=""
+echo "1 passed, 0 failed"
