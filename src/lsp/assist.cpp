@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build/build_result.hpp"
 #include "editor/editor_model.hpp"
 #include "editor/line_index.hpp"
 #include "editor/tab.hpp"
@@ -53,6 +54,30 @@ std::string triggers(const nlohmann::json& capabilities, const char* provider) {
   if (list == p->end() || !list->is_array()) return out;
   for (const auto& t : *list)
     if (t.is_string() && t.get<std::string>().size() == 1) out += t.get<std::string>();
+  return out;
+}
+
+// The server's diagnostics on `line` of the buffer, in the protocol's
+// shape, for a codeAction request's context.
+nlohmann::json line_diagnostics(Client& client, const std::filesystem::path& path, const editor::EditorModel& model,
+                                std::size_t line) {
+  nlohmann::json out = nlohmann::json::array();
+  const std::filesystem::path wanted = build::comparable_path(path);
+  for (const auto& [file, diagnostics] : client.diagnostics()) {
+    if (build::comparable_path(file) != wanted || !diagnostics) continue;
+    for (const build::Diagnostic& d : diagnostics->items) {
+      if (d.line < 1 || static_cast<std::size_t>(d.line - 1) != line) continue;
+      const std::size_t start = model.offset_at(line, d.column - 1);
+      const std::size_t end = d.end_column > d.column ? model.offset_at(line, d.end_column - 1) : start;
+      const auto a = client.position(path, start);
+      const auto b = client.position(path, end);
+      if (!a || !b) continue;
+      out.push_back({{"range", to_json(Range{*a, *b})},
+                     {"severity", d.severity == build::Severity::error ? 1 : 2},
+                     {"message", d.message},
+                     {"source", d.source.empty() ? diagnostics->source : d.source}});
+    }
+  }
   return out;
 }
 
@@ -359,10 +384,11 @@ void Assist::commit_rename(Client& client, const Tab& tab, const AssistServices&
 
 // --- Code actions -------------------------------------------------------------
 
-void Assist::code_actions(Client& client, const Tab& tab, const editor::EditorModel& model, nlohmann::json diagnostics,
+void Assist::code_actions(Client& client, const Tab& tab, const editor::EditorModel& model,
                           const AssistServices& services) {
   drop(pending_->actions, client);
   client.update_document(tab.path, model.text());
+  const nlohmann::json diagnostics = line_diagnostics(client, tab.path, model, model.lines().line_of(model.caret()));
   const auto from = client.position(tab.path, model.selection().lo());
   const auto to = client.position(tab.path, model.selection().hi());
   if (!from || !to) {

@@ -129,10 +129,9 @@ class Assist {
     std::vector<Action> items;
     std::size_t selected = 0;
   };
-  // `diagnostics` are the server's diagnostics on the caret's line, as it
-  // sent them.
-  void code_actions(Client& client, const Tab& tab, const editor::EditorModel& model, nlohmann::json diagnostics,
-                    const AssistServices& services);
+  // For the server's diagnostics on the caret's line, given back as it
+  // can match them.
+  void code_actions(Client& client, const Tab& tab, const editor::EditorModel& model, const AssistServices& services);
   Actions& actions() { return actions_; }
   void apply_action(Client& client, std::size_t index, const AssistServices& services);
 

@@ -15,18 +15,28 @@
 // Diagnostics: after each didOpen/didChange, one error per "ERROR" in the
 // text, with the document's version. Hover answers "hover L:C". Every
 // line of standard error starts with "lsp_server:".
+// Editor features: completion ("." triggers it) offers "blink_led", a
+// snippet whose caret stop $0 is between its parentheses, and "Delay",
+// whose import goes on the first line; rename changes every whole word at
+// the place in the document and in the files of --rename-also FILE; a
+// quick fix turns each ERROR that codeAction is given into OK; signature
+// help shows "blink_led(times: u32, on_ms: u32)" with the parameter the
+// commas before the place count.
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -46,6 +56,7 @@ struct Options {
   bool ask_configuration = false;
   bool ignore_shutdown = false;
   bool flood = false;
+  std::vector<std::string> rename_also;
 };
 
 std::mutex out_mutex;
@@ -189,6 +200,7 @@ int main(int argc, char** argv) {
     else if (a == "--ask-configuration") o.ask_configuration = true;
     else if (a == "--ignore-shutdown") o.ignore_shutdown = true;
     else if (a == "--flood") o.flood = true;
+    else if (a == "--rename-also") o.rename_also.push_back(next());
   }
   if (o.ignore_shutdown) std::signal(SIGTERM, SIG_IGN);
   std::cerr << "lsp_server: started" << std::endl;
@@ -211,7 +223,11 @@ int main(int argc, char** argv) {
              {{"capabilities",
                {{"positionEncoding", o.encoding},
                 {"textDocumentSync", {{"openClose", true}, {"change", o.sync}, {"save", {{"includeText", false}}}}},
-                {"hoverProvider", true}}},
+                {"hoverProvider", true},
+                {"completionProvider", {{"triggerCharacters", {"."}}}},
+                {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
+                {"renameProvider", true},
+                {"codeActionProvider", true}}},
               {"serverInfo", {{"name", "scripted"}}}}}});
       if (o.crash) {
         std::cerr << "lsp_server: crashing with " << *o.crash << std::endl;
@@ -241,6 +257,76 @@ int main(int argc, char** argv) {
       send({{"jsonrpc", "2.0"}, {"id", m["id"]},
             {"result", {{"contents", "hover " + std::to_string(p["line"].get<int>()) + ":" +
                                          std::to_string(p["character"].get<int>())}}}});
+    } else if (method == "textDocument/completion") {
+      const std::string& text = documents[m["params"]["textDocument"]["uri"]];
+      const Json& p = m["params"]["position"];
+      const std::size_t at = offset_of(text, p, utf8);
+      std::size_t start = at;
+      while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '_')) --start;
+      const Json word = {{"start", {{"line", p["line"]}, {"character", p["character"].get<std::size_t>() - (at - start)}}},
+                         {"end", p}};
+      const Json items = Json::array(
+          {{{"label", "blink_led"}, {"kind", 3}, {"detail", "fn(u32, u32)"}, {"insertTextFormat", 2},
+            {"textEdit", {{"range", word}, {"newText", "blink_led($0)"}}}},
+           {{"label", "Delay"}, {"kind", 7}, {"sortText", "b"},
+            {"textEdit", {{"range", word}, {"newText", "Delay"}}},
+            {"additionalTextEdits",
+             {{{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+               {"newText", "use board::Delay;\n"}}}}}});
+      send({{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", {{"isIncomplete", false}, {"items", items}}}});
+    } else if (method == "textDocument/signatureHelp") {
+      const std::string& text = documents[m["params"]["textDocument"]["uri"]];
+      const std::size_t at = offset_of(text, m["params"]["position"], utf8);
+      const std::size_t open = text.rfind('(', at);
+      int commas = 0;
+      for (std::size_t i = open == std::string::npos ? at : open; i < at; ++i) commas += text[i] == ',';
+      send({{"jsonrpc", "2.0"}, {"id", m["id"]},
+            {"result", {{"signatures", {{{"label", "blink_led(times: u32, on_ms: u32)"},
+                                         {"parameters", {{{"label", {10, 20}}}, {{"label", "on_ms: u32"}}}}}}},
+                        {"activeParameter", commas}}}});
+    } else if (method == "textDocument/rename") {
+      const std::string uri = m["params"]["textDocument"]["uri"];
+      const std::string& text = documents[uri];
+      std::size_t b = offset_of(text, m["params"]["position"], utf8), e = b;
+      const auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+      while (b > 0 && word_char(text[b - 1])) --b;
+      while (e < text.size() && word_char(text[e])) ++e;
+      const std::string old_name = text.substr(b, e - b);
+      // Every whole word `old_name` of `body`, as edits (ASCII texts).
+      const auto edits_in = [&](const std::string& body) {
+        Json edits = Json::array();
+        std::size_t line = 0, col = 0;
+        for (std::size_t i = 0; i < body.size(); ++i) {
+          if (body.compare(i, old_name.size(), old_name) == 0 && (i == 0 || !word_char(body[i - 1])) &&
+              (i + old_name.size() >= body.size() || !word_char(body[i + old_name.size()])))
+            edits.push_back({{"range", {{"start", {{"line", line}, {"character", col}}},
+                                        {"end", {{"line", line}, {"character", col + old_name.size()}}}}},
+                             {"newText", m["params"]["newName"]}});
+          if (body[i] == '\n') {
+            ++line;
+            col = 0;
+          } else {
+            ++col;
+          }
+        }
+        return edits;
+      };
+      Json changes = {{uri, edits_in(text)}};
+      for (const std::string& file : o.rename_also) {
+        std::ifstream in(file);
+        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        changes["file://" + file] = edits_in(body);
+      }
+      send({{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", {{"changes", changes}}}});
+    } else if (method == "textDocument/codeAction") {
+      const std::string uri = m["params"]["textDocument"]["uri"];
+      Json actions = Json::array();
+      for (const Json& d : m["params"]["context"]["diagnostics"])
+        if (d.value("message", "") == "found ERROR")
+          actions.push_back({{"title", "Replace ERROR with OK"}, {"kind", "quickfix"}, {"isPreferred", true},
+                             {"diagnostics", {d}},
+                             {"edit", {{"changes", {{uri, {{{"range", d["range"]}, {"newText", "OK"}}}}}}}}});
+      send({{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", actions}});
     } else if (method == "shutdown") {
       if (!o.ignore_shutdown) send({{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", nullptr}});
     } else if (method == "exit") {

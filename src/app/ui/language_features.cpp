@@ -13,32 +13,36 @@ namespace oak::ui {
 namespace {
 
 lsp::ui::AssistFrame frame_of(MyApp& app, Tab& tab, editor::TabEditor& editor, const lsp::AssistServices& services) {
-  return {app.assist, app.language_servers, tab, editor, services,
-          [&app, &tab, &editor](std::size_t line) {
-            // The server's own diagnostics of the line, as it can match them.
-            nlohmann::json out = nlohmann::json::array();
-            const std::filesystem::path path = build::comparable_path(tab.path);
-            for (const auto& [file, diagnostics] : app.language_servers.diagnostics()) {
-              if (build::comparable_path(file) != path || !diagnostics) continue;
-              for (const build::Diagnostic& d : diagnostics->items) {
-                if (d.line < 1 || static_cast<std::size_t>(d.line - 1) != line) continue;
-                const std::size_t start = editor.model.offset_at(line, d.column - 1);
-                const std::size_t end =
-                    d.end_column > d.column ? editor.model.offset_at(line, d.end_column - 1) : start;
-                const auto a = app.language_servers.position(tab.path, start);
-                const auto b = app.language_servers.position(tab.path, end);
-                if (!a || !b) continue;
-                out.push_back({{"range", lsp::to_json(lsp::Range{*a, *b})},
-                               {"severity", d.severity == build::Severity::error ? 1 : 2},
-                               {"message", d.message},
-                               {"source", d.source.empty() ? diagnostics->source : d.source}});
-              }
-            }
-            return out;
-          }};
+  return {app.assist, app.language_servers, tab, editor, services};
 }
 
 }  // namespace
+
+void language_menu_items(MyApp& app) {
+  Tab* tab = app.documents.active();
+  const bool served = tab && app.language_servers.server_for(tab->path) != nullptr;
+  editor::TabEditor* ed = tab ? &app.documents.editors.for_tab(*tab) : nullptr;
+  if (ed) ed->model.bind(tab->text);
+  const auto item = [](const char* label, const char* keys, bool enabled) {
+    return ImGui::MenuItem(label, keys, false, enabled);
+  };
+  const lsp::AssistServices services = app.assist_services();
+  // Each gives the keyboard back to the editor, where its answer shows.
+  if (item("Complete", "Ctrl+Space", served)) {
+    app.assist.complete(app.language_servers, *tab, ed->model);
+    ed->take_keyboard = true;
+  }
+  if (item("Go to Definition", "F12", served)) app.assist.go_to_definition(app.language_servers, *tab, ed->model.caret(), services);
+  if (item("Go Back", "Alt+Left", app.assist.can_go_back())) app.assist.go_back(services);
+  if (item("Find References", "Shift+F12", served))
+    app.assist.find_references(app.language_servers, *tab, ed->model.caret(), services);
+  if (item("Rename Symbol", "F2", served)) app.assist.start_rename(*tab, ed->model.caret());
+  if (item("Quick Fix", "Ctrl+.", served)) {
+    app.assist.code_actions(app.language_servers, *tab, ed->model, services);
+    ed->take_keyboard = true;
+  }
+  ImGui::MenuItem("Inlay Type Hints", nullptr, &app.assist.inlay_hints_enabled);
+}
 
 EditorAssist::EditorAssist(MyApp& app, Tab& tab, editor::TabEditor& editor, const GuiContextHandle& ctx)
     : app_(app), tab_(tab), editor_(editor), ctx_(ctx), services_(app.assist_services()) {}

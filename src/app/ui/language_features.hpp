@@ -13,6 +13,9 @@ struct Tab;
 
 namespace oak::ui {
 
+// The Edit menu's items of the language features (appended at its end).
+void language_menu_items(MyApp& app);
+
 // The language features around one editor this frame: hand `intercept`
 // and `decorate` to the editor, then call `after()` once it is drawn.
 class EditorAssist {

@@ -10,6 +10,7 @@
 #include "app/menu_actions.hpp"
 #include "app/my_app.hpp"
 #include "app/ui/folder_browser.hpp"
+#include "app/ui/language_features.hpp"
 #include "build/build_folder.hpp"
 #include "build/problem_actions.hpp"
 #include "codegen/codegen_actions.hpp"
@@ -107,6 +108,8 @@ void edit_menu(MyApp& app) {
     app.documents.go_to_line.requested = true;
     ImGui::CloseCurrentPopup();
   }
+  ImGui::Separator();
+  ui::language_menu_items(app);
   ImGui::EndMenu();
 }
 

@@ -310,9 +310,7 @@ bool take_keys(AssistFrame& f, std::string& typed) {
     return true;
   }
   if (ctrl && key_native(kPeriod)) {
-    const std::size_t line = model.lines().line_of(model.caret());
-    a.code_actions(f.client, f.tab, model, f.diagnostics_on_line ? f.diagnostics_on_line(line) : nlohmann::json::array(),
-                   f.services);
+    a.code_actions(f.client, f.tab, model, f.services);
     return true;
   }
   const bool plain = !io.KeyCtrl && !io.KeyAlt && !io.KeySuper;

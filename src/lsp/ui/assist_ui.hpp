@@ -28,9 +28,6 @@ struct AssistFrame {
   Tab& tab;
   editor::TabEditor& editor;
   const AssistServices& services;
-  // The server's diagnostics on a line (0-based), as it sent them; for
-  // quick fixes.
-  std::function<nlohmann::json(std::size_t line)> diagnostics_on_line;
 };
 
 // While the editor has the keyboard, before its own keys: an open popup
