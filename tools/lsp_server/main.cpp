@@ -21,7 +21,7 @@
 // the place in the document and in the files of --rename-also FILE; a
 // quick fix turns each ERROR that codeAction is given into OK; signature
 // help shows "blink_led(times: u32, on_ms: u32)" with the parameter the
-// commas before the place count.
+// commas before the place count. --completion-items N adds N more items.
 #include <unistd.h>
 
 #include <cctype>
@@ -57,6 +57,7 @@ struct Options {
   bool ignore_shutdown = false;
   bool flood = false;
   std::vector<std::string> rename_also;
+  int completion_items = 0;
 };
 
 std::mutex out_mutex;
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
     else if (a == "--ignore-shutdown") o.ignore_shutdown = true;
     else if (a == "--flood") o.flood = true;
     else if (a == "--rename-also") o.rename_also.push_back(next());
+    else if (a == "--completion-items") o.completion_items = std::stoi(next());
   }
   if (o.ignore_shutdown) std::signal(SIGTERM, SIG_IGN);
   std::cerr << "lsp_server: started" << std::endl;
@@ -265,7 +267,7 @@ int main(int argc, char** argv) {
       while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '_')) --start;
       const Json word = {{"start", {{"line", p["line"]}, {"character", p["character"].get<std::size_t>() - (at - start)}}},
                          {"end", p}};
-      const Json items = Json::array(
+      Json items = Json::array(
           {{{"label", "blink_led"}, {"kind", 3}, {"detail", "fn(u32, u32)"}, {"insertTextFormat", 2},
             {"textEdit", {{"range", word}, {"newText", "blink_led($0)"}}}},
            {{"label", "Delay"}, {"kind", 7}, {"sortText", "b"},
@@ -273,6 +275,8 @@ int main(int argc, char** argv) {
             {"additionalTextEdits",
              {{{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
                {"newText", "use board::Delay;\n"}}}}}});
+      for (int k = 0; k < o.completion_items; ++k)
+        items.push_back({{"label", "blink_item_" + std::to_string(k)}, {"kind", 6}, {"detail", "u32"}});
       send({{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", {{"isIncomplete", false}, {"items", items}}}});
     } else if (method == "textDocument/signatureHelp") {
       const std::string& text = documents[m["params"]["textDocument"]["uri"]];
