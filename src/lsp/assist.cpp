@@ -525,8 +525,12 @@ const std::vector<Assist::InlayHint>& Assist::inlay_hints(Client& client, const 
       const std::filesystem::path path = tab.path;
       const std::uint64_t version = model.version();
       hints_ = {path, version, true, {}};
+      // clangd before 15 has them under its own name.
+      const auto server = client.server_for(tab.path);
+      const bool own_name = server && !server->capabilities().contains("inlayHintProvider") &&
+                            server->capabilities().value("clangdInlayHintsProvider", false);
       pending_->hints = client.request(
-          tab.path, "textDocument/inlayHint",
+          tab.path, own_name ? "clangd/inlayHints" : "textDocument/inlayHint",
           {{"textDocument", Client::text_document(tab.path)}, {"range", to_json(Range{{0, 0}, *end})}},
           [this, &client, path, version](Result<Json> answer) {
             pending_->hints = {};

@@ -41,7 +41,7 @@ void language_menu_items(MyApp& app) {
     app.assist.code_actions(app.language_servers, *tab, ed->model, services);
     ed->take_keyboard = true;
   }
-  ImGui::MenuItem("Inlay Type Hints", nullptr, &app.assist.inlay_hints_enabled);
+  ImGui::MenuItem("Inlay Hints", nullptr, &app.assist.inlay_hints_enabled);
 }
 
 EditorAssist::EditorAssist(MyApp& app, Tab& tab, editor::TabEditor& editor, const GuiContextHandle& ctx)

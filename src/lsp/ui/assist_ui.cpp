@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "editor/editor_model.hpp"
 #include "editor/tab.hpp"
@@ -353,15 +354,25 @@ void draw_over_editor(AssistFrame& f, const EditorGeometry& geometry, const std:
 void draw_inlay_hints(const std::vector<Assist::InlayHint>& hints, const editor::EditorModel& model, ImDrawList& dl,
                       const EditorGeometry& g, std::size_t first_line, std::size_t last_line) {
   if (hints.empty()) return;
-  ImFont* mono = font(FontRole::Mono);
-  const ImU32 colour = ImGui::GetColorU32(ImGuiCol_TextDisabled);
+  // The editor has no room inside a line for them: a line's hints follow
+  // its end, in their order, dimmed.
+  std::map<std::size_t, std::string> by_line;
   for (const Assist::InlayHint& h : hints) {
     if (h.offset > model.text().size()) continue;
     const std::size_t line = model.lines().line_of(h.offset);
     if (line < first_line || line >= last_line) continue;
-    const ImVec2 at = point_of(model, g, h.offset);
-    const float size = mono ? mono->FontSize * 0.85f : ImGui::GetFontSize() * 0.85f;
-    dl.AddText(mono, size, ImVec2(at.x, at.y + g.line_height * 0.1f), colour, h.label.c_str());
+    std::string& text = by_line[line];
+    text += text.empty() ? "\u2039" : "  ";
+    text += h.label;
+  }
+  ImFont* mono = font(FontRole::Mono);
+  const ImU32 colour = ImGui::GetColorU32(ImGuiCol_TextDisabled);
+  for (auto& [line, text] : by_line) {
+    text += "\u203A";
+    const std::size_t end = model.lines().line_end(model.text(), line);
+    const ImVec2 at = point_of(model, g, end);
+    dl.AddText(mono, mono ? mono->FontSize : ImGui::GetFontSize(), ImVec2(at.x + 2 * g.cell_width, at.y), colour,
+               text.c_str());
   }
 }
 
