@@ -119,7 +119,11 @@ class Parser {
       }
       if (i_ < s_.size() && s_[i_] == '|') {
         ++i_;
-        // The first choice is the text; the others are only offered.
+        // The first choice is the text; the others are only offered. A
+        // choice is plain text: what looks like a stop in it is none.
+        const auto final_before = final_;
+        const auto first_before = first_number_;
+        const auto range_before = first_range_;
         any(",|");
         while (i_ < s_.size() && s_[i_] == ',') {
           const std::size_t keep = text_.size();
@@ -127,6 +131,9 @@ class Parser {
           any(",|");
           text_.resize(keep);
         }
+        final_ = final_before;
+        first_number_ = first_before;
+        first_range_ = range_before;
         if (i_ + 1 >= s_.size() || s_[i_] != '|' || s_[i_ + 1] != '}') return false;
         i_ += 2;
         stop_at(*n, begin);

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Choices insert their first option; escaped separators are text.
         Case{"${1|one,two|}", "one", 3, std::pair<std::size_t, std::size_t>{0, 3}},
         Case{"${1|a\\,b,c|}", "a,b", 3, std::pair<std::size_t, std::size_t>{0, 3}},
+        // What looks like a stop inside a choice is none.
+        Case{"${3|x,y$1|}", "x", 1, std::pair<std::size_t, std::size_t>{0, 1}},
         // Variables: unknown ones insert their default, else nothing.
         Case{"$TM_SELECTED_TEXT!", "!", 1, std::nullopt},
         Case{"${NAME:fallback}", "fallback", 8, std::nullopt},
