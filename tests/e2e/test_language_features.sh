@@ -39,9 +39,9 @@ OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" "$OAKBENCH" "$c/app" >"$work/stdo
 app_pid=$!
 window_up "$work"
 
-# The editor's text starts at x 237, line 1 centred at y 124, 7 by 14
+# The editor's text starts at x 237, line 1 centred at y 222, 7 by 14
 # pixels a cell; "helper(21)" on line 6 begins at column 14.
-call_x=335 call_y=194
+call_x=335 call_y=292
 step click 67 71
 step click 67 101
 # clangd reads the database and indexes lib/helper.c in the background.
@@ -72,7 +72,7 @@ step key ctrl+w
 
 # Ctrl+Space after "pri": printf is offered first; Enter takes it, with
 # its parameters as the selected placeholder that typing replaces.
-step click 600 208
+step click 600 306
 step key End
 step key Return
 step type "pri"
@@ -94,8 +94,8 @@ step move 342 $call_y
 sleep 1.5
 screenshot lsp_hover
 "$X11_TOOL" shot "$work/hover.ppm"
-changed=$(pamarith -difference <(pamcut 330 200 200 120 "$work/before_hover.ppm") \
-  <(pamcut 330 200 200 120 "$work/hover.ppm") | pamsumm -sum -brief)
+changed=$(pamarith -difference <(pamcut 330 298 200 120 "$work/before_hover.ppm") \
+  <(pamcut 330 298 200 120 "$work/hover.ppm") | pamsumm -sum -brief)
 (( ${changed%.*} > 100000 )) || fail "no tooltip appeared under the pointer"
 
 # Shift+F12: the references view lists the declaration and the call.
@@ -106,8 +106,8 @@ step key shift+F12
 sleep 2
 screenshot lsp_references
 "$X11_TOOL" shot "$work/references.ppm"
-changed=$(pamarith -difference <(pamcut 208 620 800 100 "$work/before_references.ppm") \
-  <(pamcut 208 620 800 100 "$work/references.ppm") | pamsumm -sum -brief)
+changed=$(pamarith -difference <(pamcut 208 600 800 150 "$work/before_references.ppm") \
+  <(pamcut 208 600 800 150 "$work/references.ppm") | pamsumm -sum -brief)
 (( ${changed%.*} > 100000 )) || fail "the references view did not show"
 
 # F2: a field at the symbol; Enter renames it in main.c (its tab, saved
