@@ -3,7 +3,8 @@
 # of two files: F12 on a call opens the other file at the definition and
 # Alt+Left comes back, Ctrl+Space after "pri" offers printf, the pointer
 # resting on a function shows its signature, Shift+F12 lists the
-# references, and F2 renames the function in both files on disk.
+# references, F2 renames the function in both files on disk, Ctrl+. applies
+# clangd's fix for a missing semicolon, and "(" shows the signature.
 source "$(dirname "$0")/lib.sh"
 begin_test "$@"
 command -v clangd >/dev/null || fail "clangd is not installed (scripts/setup.sh installs it)"
@@ -58,7 +59,18 @@ wait_for 10 grep -q '^int Xhelper(int value)' "$c/lib/helper.c" ||
 step key ctrl+z
 step key ctrl+s
 wait_for 10 grep -q '^int helper(int value)' "$c/lib/helper.c" || fail "helper.c was not put back"
-# Alt+Left: back in main.c where F12 was pressed.
+# Ctrl+click on the call goes there too (helper.c's tab comes forward).
+step key alt+Left
+step ctrlclick $call_x $call_y
+sleep 2
+step type "Z"
+step key ctrl+s
+wait_for 10 grep -q '^int Zhelper(int value)' "$c/lib/helper.c" ||
+  fail "Ctrl+click did not go to the definition: $(cat "$c/lib/helper.c")"
+step key ctrl+z
+step key ctrl+s
+wait_for 10 grep -q '^int helper(int value)' "$c/lib/helper.c" || fail "helper.c was not put back"
+# Alt+Left: back in main.c where the definition was asked for.
 step key alt+Left
 step type "Y"
 step key ctrl+s
@@ -124,6 +136,39 @@ wait_for 10 grep -q '^int assist(int value) { return value \* 2; }$' "$c/lib/hel
   fail "helper.c was not renamed on disk: $(cat "$c/lib/helper.c")"
 wait_for 10 grep -q 'twice = assist(21);' "$c/app/main.c" || fail "main.c was not renamed: $(cat "$c/app/main.c")"
 grep -q helper "$c/app/main.c" "$c/lib/helper.c" && fail "the old name is left: $(cat "$c/app/main.c" "$c/lib/helper.c")"
+
+# Ctrl+. on the line of clangd's error for a missing ";" (it marks the next
+# statement) offers its fix; Enter takes it.
+step click 600 320
+step key End
+step key Return
+step type 'int q = 1'
+step key Down
+sleep 3
+step key ctrl+period
+sleep 1
+screenshot lsp_quick_fix
+step key Return
+step key ctrl+s
+wait_for 10 grep -q '^  int q = 1;$' "$c/app/main.c" || fail "the quick fix was not applied: $(cat "$c/app/main.c")"
+step key Up
+
+# "(" after a function's name shows its signature above the caret.
+step key End
+step key Return
+"$X11_TOOL" shot "$work/before_signature.ppm"
+step type "assist("
+sleep 1.5
+screenshot lsp_signature
+"$X11_TOOL" shot "$work/signature.ppm"
+changed=$(pamarith -difference <(pamcut 237 300 300 34 "$work/before_signature.ppm") \
+  <(pamcut 237 300 300 34 "$work/signature.ppm") | pamsumm -sum -brief)
+(( ${changed%.*} > 100000 )) || fail "no signature help above the call"
+step type "2"
+step key End
+step type ";"
+step key ctrl+s
+wait_for 10 grep -q '^  assist(2);$' "$c/app/main.c" || fail "the call was not written: $(cat "$c/app/main.c")"
 
 close_and_wait "$app_pid" "$work/stderr"
 app_pid=""

@@ -174,7 +174,7 @@ int type(Display* d, const char* text) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: x11_tool wait NAME SECONDS | close NAME | shot FILE.ppm | click X Y | rclick X Y | move X Y | type ASCII-TEXT"
+                 "usage: x11_tool wait NAME SECONDS | close NAME | shot FILE.ppm | click X Y | rclick X Y | ctrlclick X Y | move X Y | type ASCII-TEXT"
                  " | key [ctrl+|shift+|alt+]KEYSYM-NAME | drag X1 Y1 X2 Y2 | resize NAME W H | geometry NAME\n");
     return 2;
   }
@@ -194,6 +194,13 @@ int main(int argc, char** argv) {
     status = screenshot(d, argv[2]);
   } else if (verb == "click" && argc > 3) {
     status = click(d, std::stoi(argv[2]), std::stoi(argv[3]));
+  } else if (verb == "ctrlclick" && argc > 3) {
+    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
+    XTestFakeKeyEvent(d, ctrl, True, CurrentTime);
+    settle(d);
+    status = click(d, std::stoi(argv[2]), std::stoi(argv[3]));
+    XTestFakeKeyEvent(d, ctrl, False, CurrentTime);
+    settle(d);
   } else if (verb == "move" && argc > 3) {
     XTestFakeMotionEvent(d, -1, std::stoi(argv[2]), std::stoi(argv[3]), CurrentTime);
     settle(d);
