@@ -154,7 +154,8 @@ ServerProbe probe_server(HttpSession& http, std::string_view url, ModelProtocol 
     probe.findings.push_back(ask(http, base, p, api_key));
     // A server that refuses the connection does so for every path; one that
     // is only slow may still answer the others.
-    const ProtocolFinding& first = probe.findings.front();
+    // A copy: the pushes below may move the vector's elements.
+    const ProtocolFinding first = probe.findings.front();
     if (probe.findings.size() == 1 && !first.answered && first.failure == make_error_code(HttpErrc::transport)) {
       for (const ModelProtocol rest : {ModelProtocol::openai, ModelProtocol::ollama}) {
         ProtocolFinding same = first;
