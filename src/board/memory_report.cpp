@@ -78,6 +78,9 @@ MemoryReport memory_report(const ElfFile& elf, const std::vector<MemoryRegion>& 
   std::map<std::pair<std::uint64_t, std::uint64_t>, const ElfSymbol*> unique;
   for (const ElfSymbol& sym : elf.symbols) {
     if (sym.size == 0 || (sym.type != kSymbolObject && sym.type != kSymbolFunction)) continue;
+    // Assembler-local labels (".L__unnamed_5", ".Lanon.…") name nothing a
+    // reader can find in the source; nm leaves them out too.
+    if (sym.name.starts_with(".L")) continue;
     unique.emplace(std::pair(sym.value, sym.size), &sym);
   }
   for (const auto& [key, sym] : unique) report.largest.push_back({readable_symbol(sym->name), key.first, key.second});

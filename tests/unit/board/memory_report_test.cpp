@@ -105,6 +105,7 @@ TEST(MemoryFigures, DataLoadedFromFlashCountsInBothRegions) {
                  {"alias_of_write", 0x20000010, 300, board::kSymbolFunction, 1},
                  {"BUFFER", 0x80000040, 512, board::kSymbolObject, 4},
                  {"section_symbol", 0x20000000, 1000, 3, 1},
+                 {".Lanon.924dfc59bdd03ce01e78daaaece48d56.8", 0x20000400, 150, board::kSymbolObject, 2},
                  {"no_size", 0x20000000, 0, board::kSymbolFunction, 1}};
   const auto report = board::memory_report(elf, {{"FLASH", 0x20000000, 0x10000}, {"RAM", 0x80000000, 0x1000}});
   EXPECT_EQ(report.regions[0].used, 1000u + 200 + 64);
