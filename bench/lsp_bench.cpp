@@ -13,6 +13,7 @@
 
 #include "app/my_app.hpp"
 #include "editor/tab_editor.hpp"
+#include "lsp/completion.hpp"
 #include "lsp/framing.hpp"
 #include "lsp/message.hpp"
 #include "lsp/server.hpp"
@@ -95,37 +96,58 @@ void BM_BytesSentPerKeystroke_10kLineFile(benchmark::State& state) {
 }
 BENCHMARK(BM_BytesSentPerKeystroke_10kLineFile)->Unit(benchmark::kMicrosecond);
 
-// A completion list of about 5 MB, framed, fed in 64 KiB pieces as a pipe
-// delivers it, then decoded.
+// A completion list of about 5 MB, framed.
+const std::string& completion_stream() {
+  static const std::string stream = [] {
+    oak::lsp::Json items = oak::lsp::Json::array();
+    std::string body;
+    for (int i = 0; body.size() < 5u << 20; ++i) {
+      for (int k = 0; k < 1000; ++k, ++i)
+        items.push_back({{"label", "symbol_" + std::to_string(i)},
+                         {"kind", 3},
+                         {"detail", "fn symbol_" + std::to_string(i) + "(led: &mut Led, period: u32) -> Result<(), Error>"},
+                         {"textEdit", {{"range", {{"start", {{"line", 10}, {"character", 4}}},
+                                                  {"end", {{"line", 10}, {"character", 7}}}}},
+                                       {"newText", "symbol_" + std::to_string(i)}}}});
+      body = oak::lsp::encode_response(7, {{"isIncomplete", false}, {"items", items}});
+    }
+    return oak::lsp::frame(body);
+  }();
+  return stream;
+}
+
+// Fed in 64 KiB pieces as a pipe delivers it, cut and decoded; with Arg(1)
+// the items are also read into the completion list the popup shows.
 void BM_Decode5MBMessage(benchmark::State& state) {
-  oak::lsp::Json items = oak::lsp::Json::array();
-  std::string body;
-  for (int i = 0; body.size() < 5u << 20; ++i) {
-    for (int k = 0; k < 1000; ++k, ++i)
-      items.push_back({{"label", "symbol_" + std::to_string(i)},
-                       {"kind", 3},
-                       {"detail", "fn symbol_" + std::to_string(i) + "(led: &mut Led, period: u32) -> Result<(), Error>"},
-                       {"textEdit", {{"range", {{"start", {{"line", 10}, {"character", 4}}},
-                                                {"end", {{"line", 10}, {"character", 7}}}}},
-                                     {"newText", "symbol_" + std::to_string(i)}}}});
-    body = oak::lsp::encode_response(7, {{"isIncomplete", false}, {"items", items}});
-  }
-  const std::string stream = oak::lsp::frame(body);
+  const std::string& stream = completion_stream();
+  const bool to_list = state.range(0) == 1;
   for (auto _ : state) {
     std::size_t decoded = 0;
     oak::lsp::FrameReader reader(
         [&](std::string&& message) {
           auto m = oak::lsp::decode_message(message);
-          decoded += m.ok() ? m->result["items"].size() : 0;
+          if (!m.ok()) return;
+          decoded += to_list ? oak::lsp::parse_completion(m->result).items.size() : m->result["items"].size();
         },
         [](std::string&&) {});
     for (std::size_t at = 0; at < stream.size(); at += 65536) reader.feed(std::string_view(stream).substr(at, 65536));
     if (decoded == 0) state.SkipWithError("nothing decoded");
     benchmark::DoNotOptimize(decoded);
   }
-  state.counters["message_mb"] = static_cast<double>(body.size()) / (1 << 20);
+  state.counters["message_mb"] = static_cast<double>(stream.size()) / (1 << 20);
 }
-BENCHMARK(BM_Decode5MBMessage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode5MBMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The reference: the same body read into a tree of its own.
+void BM_Decode5MBMessage_OwnTree(benchmark::State& state) {
+  const std::string& stream = completion_stream();
+  const std::string_view body = std::string_view(stream).substr(stream.find("\r\n\r\n") + 4);
+  for (auto _ : state) {
+    const oak::lsp::Json j = oak::lsp::Json::parse(body);
+    benchmark::DoNotOptimize(j["result"]["items"].size());
+  }
+}
+BENCHMARK(BM_Decode5MBMessage_OwnTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

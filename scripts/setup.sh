@@ -7,7 +7,7 @@ debian_packages=(
   g++ cmake make ninja-build pkg-config dpkg-dev
   libglfw3-dev libgl-dev libfreetype-dev libfontconfig-dev
   libcurl4-openssl-dev nlohmann-json3-dev libonig-dev libasio-dev
-  libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libtomlplusplus-dev rapidjson-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-color-emoji fonts-wqy-microhei
   libx11-dev libxtst-dev libxdamage-dev xvfb xauth libgl1-mesa-dri netpbm xterm
   clang libclang-rt-14-dev
@@ -21,7 +21,7 @@ debian_packages=(
 # in the emulator; riscv64-elf-binutils and riscv64-elf-gdb are Homebrew's
 # names for the board's binutils and GDB (their programs are named
 # riscv64-elf-*, not riscv64-unknown-elf-*).
-brew_packages="cmake pkg-config glfw freetype fontconfig curl nlohmann-json oniguruma asio tomlplusplus googletest google-benchmark socat llvm qemu riscv64-elf-binutils riscv64-elf-gdb"
+brew_packages="cmake pkg-config glfw freetype fontconfig curl nlohmann-json rapidjson oniguruma asio tomlplusplus googletest google-benchmark socat llvm qemu riscv64-elf-binutils riscv64-elf-gdb"
 
 case "$(uname -s)" in
   Darwin)

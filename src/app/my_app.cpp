@@ -45,7 +45,7 @@ MyApp::MyApp(Settings app_settings)
   // The editor features' part of what the servers are told at the start,
   // and their answer to a server's request to edit files.
   language_servers.add_capabilities([](nlohmann::json& capabilities) { lsp::add_assist_capabilities(capabilities); });
-  language_servers.set_request_hook([this](const std::string& method, const nlohmann::json& params) {
+  language_servers.set_request_hook([this](const std::string& method, lsp::JsonView params) {
     return assist.server_request(method, params, language_servers, assist_services());
   });
 }

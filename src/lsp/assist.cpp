@@ -45,15 +45,10 @@ Place place_at(const std::filesystem::path& path, std::string_view text, std::si
 
 std::string error_text(const Error& e) { return e.message.empty() ? std::string("no answer") : e.message; }
 
-std::string triggers(const nlohmann::json& capabilities, const char* provider) {
+std::string triggers(JsonView capabilities, const char* provider) {
   std::string out;
-  if (!capabilities.is_object()) return out;
-  const auto p = capabilities.find(provider);
-  if (p == capabilities.end() || !p->is_object()) return out;
-  const auto list = p->find("triggerCharacters");
-  if (list == p->end() || !list->is_array()) return out;
-  for (const auto& t : *list)
-    if (t.is_string() && t.get<std::string>().size() == 1) out += t.get<std::string>();
+  for (const JsonView t : capabilities[provider]["triggerCharacters"])
+    if (t.string_view().size() == 1) out += t.string_view();
   return out;
 }
 
@@ -95,10 +90,10 @@ void Assist::drop(Ticket& ticket, Client& client) {
   ticket = {};
 }
 
-std::string completion_triggers(const nlohmann::json& capabilities) {
+std::string completion_triggers(JsonView capabilities) {
   return triggers(capabilities, "completionProvider");
 }
-std::string signature_triggers(const nlohmann::json& capabilities) {
+std::string signature_triggers(JsonView capabilities) {
   return triggers(capabilities, "signatureHelpProvider");
 }
 
@@ -152,7 +147,7 @@ void Assist::complete(Client& client, const Tab& tab, const editor::EditorModel&
   pending_->completion = client.request(
       tab.path, "textDocument/completion",
       {{"textDocument", Client::text_document(tab.path)}, {"position", to_json(*position)}, {"context", context}},
-      [this, serial](Result<Json> answer) {
+      [this, serial](Result<JsonView> answer) {
         if (serial != completion_serial_) return;
         pending_->completion = {};
         if (!answer) {
@@ -253,11 +248,10 @@ void Assist::hover_at(Client& client, const Tab& tab, std::optional<std::size_t>
   hover_serial_ = serial;
   pending_->hover = client.request(
       tab.path, "textDocument/hover", {{"textDocument", Client::text_document(tab.path)}, {"position", to_json(*position)}},
-      [this, serial](Result<Json> answer) {
+      [this, serial](Result<JsonView> answer) {
         if (serial != hover_serial_) return;
         pending_->hover = {};
-        if (answer && answer->is_object() && answer->contains("contents"))
-          hover_.blocks = hover_blocks((*answer)["contents"]);
+        if (answer) hover_.blocks = hover_blocks((*answer)["contents"]);
       });
 }
 
@@ -276,7 +270,7 @@ void Assist::go_to_definition(Client& client, const Tab& tab, std::size_t offset
   pending_->definition = client.request(
       tab.path, "textDocument/definition",
       {{"textDocument", Client::text_document(tab.path)}, {"position", to_json(*position)}},
-      [this, here, encoding, services](Result<Json> answer) {
+      [this, here, encoding, services](Result<JsonView> answer) {
         pending_->definition = {};
         if (!answer) {
           if (services.set_status) services.set_status("❌ Go to definition: " + error_text(answer.error()));
@@ -326,7 +320,7 @@ void Assist::find_references(Client& client, const Tab& tab, std::size_t offset,
       {{"textDocument", Client::text_document(tab.path)},
        {"position", to_json(*position)},
        {"context", {{"includeDeclaration", true}}}},
-      [this, symbol, encoding, services](Result<Json> answer) {
+      [this, symbol, encoding, services](Result<JsonView> answer) {
         pending_->references = {};
         if (!answer) {
           if (services.set_status) services.set_status("❌ Find references: " + error_text(answer.error()));
@@ -362,7 +356,7 @@ void Assist::commit_rename(Client& client, const Tab& tab, const AssistServices&
   pending_->rename = client.request(
       tab.path, "textDocument/rename",
       {{"textDocument", Client::text_document(tab.path)}, {"position", to_json(*position)}, {"newName", r.name}},
-      [this, encoding, services](Result<Json> answer) {
+      [this, encoding, services](Result<JsonView> answer) {
         pending_->rename = {};
         if (!answer) {
           if (services.set_status) services.set_status("❌ Rename failed: " + error_text(answer.error()));
@@ -402,13 +396,13 @@ void Assist::code_actions(Client& client, const Tab& tab, const editor::EditorMo
       {{"textDocument", Client::text_document(tab.path)},
        {"range", to_json(Range{*from, *to})},
        {"context", {{"diagnostics", std::move(diagnostics)}, {"triggerKind", 1}}}},
-      [this, path, services](Result<Json> answer) {
+      [this, path, services](Result<JsonView> answer) {
         pending_->actions = {};
         if (!answer || !answer->is_array()) return;
         Actions found{true, path, {}, 0};
-        for (const auto& a : *answer) {
-          if (!a.is_object() || !a.contains("title") || !a["title"].is_string()) continue;
-          Action action{a["title"].get<std::string>(), a.value("isPreferred", false), std::nullopt, nullptr};
+        for (const JsonView a : *answer) {
+          if (!a["title"].is_string()) continue;
+          Action action{a["title"].string(), a.value("isPreferred", false), std::nullopt, nullptr};
           if (a.contains("edit")) {
             auto files = parse_workspace_edit(a["edit"]);
             if (!files) continue;
@@ -416,7 +410,7 @@ void Assist::code_actions(Client& client, const Tab& tab, const editor::EditorMo
           }
           if (a.contains("command")) {
             // A Command itself has a string command; an action holds a Command.
-            action.command = a["command"].is_string() ? a : a["command"];
+            action.command = (a["command"].is_string() ? a : a["command"]).to_json();
           }
           found.items.push_back(std::move(action));
         }
@@ -443,15 +437,15 @@ void Assist::apply_action(Client& client, std::size_t index, const AssistService
   if (action.command.is_object() && action.command.contains("command")) {
     client.request(path, "workspace/executeCommand",
                    {{"command", action.command["command"]},
-                    {"arguments", action.command.value("arguments", nlohmann::json::array())}},
-                   [](Result<Json>) {});
+                    {"arguments", action.command.contains("arguments") ? action.command["arguments"] : Json::array()}},
+                   [](Result<JsonView>) {});
   }
 }
 
-std::optional<Json> Assist::server_request(const std::string& method, const Json& params, Client& client,
+std::optional<Json> Assist::server_request(const std::string& method, JsonView params, Client& client,
                                            const AssistServices& services) {
   if (method != "workspace/applyEdit") return std::nullopt;
-  auto files = parse_workspace_edit(params.value("edit", Json()));
+  auto files = parse_workspace_edit(params["edit"]);
   if (!files) return Json{{"applied", false}, {"failureReason", files.error().message}};
   Encoding encoding = Encoding::utf16;
   if (!files->empty()) encoding = encoding_for(client, files->front().path);
@@ -474,36 +468,29 @@ void Assist::signature_help(Client& client, const Tab& tab, const editor::Editor
   pending_->signature = client.request(
       tab.path, "textDocument/signatureHelp",
       {{"textDocument", Client::text_document(tab.path)}, {"position", to_json(*position)}},
-      [this, serial, path, line](Result<Json> answer) {
+      [this, serial, path, line](Result<JsonView> answer) {
         if (serial != signature_serial_) return;
         pending_->signature = {};
-        if (!answer || !answer->is_object()) {
-          signature_ = {};
-          return;
-        }
-        const auto& sigs = (*answer)["signatures"];
+        const JsonView sigs = answer ? (*answer)["signatures"] : JsonView();
         if (!sigs.is_array() || sigs.empty()) {
           signature_ = {};
           return;
         }
-        std::size_t active = answer->value("activeSignature", 0u);
+        std::size_t active = answer->value("activeSignature", std::size_t{0});
         if (active >= sigs.size()) active = 0;
-        const auto& sig = sigs[active];
-        Signature s{true, path, sig.value("label", std::string()), 0, 0, line};
-        const std::size_t param = sig.value("activeParameter", answer->value("activeParameter", 0u));
-        const auto params = sig.find("parameters");
-        if (params != sig.end() && params->is_array() && param < params->size()) {
-          const auto& label = (*params)[param]["label"];
-          if (label.is_array() && label.size() == 2 && label[0].is_number_unsigned()) {
-            // Offsets in UTF-16 units; the labels are ASCII in practice.
-            s.param_begin = std::min<std::size_t>(label[0].get<std::size_t>(), s.label.size());
-            s.param_end = std::min<std::size_t>(label[1].get<std::size_t>(), s.label.size());
-          } else if (label.is_string()) {
-            const std::size_t at = s.label.find(label.get<std::string>());
-            if (at != std::string::npos) {
-              s.param_begin = at;
-              s.param_end = at + label.get<std::string>().size();
-            }
+        const JsonView sig = sigs[active];
+        Signature s{true, path, sig.value("label", ""), 0, 0, line};
+        const std::size_t param = sig.value("activeParameter", answer->value("activeParameter", std::size_t{0}));
+        const JsonView label = sig["parameters"][param]["label"];
+        if (label.size() == 2 && label[0].is_number_unsigned() && label[1].is_number_unsigned()) {
+          // Offsets in UTF-16 units; the labels are ASCII in practice.
+          s.param_begin = static_cast<std::size_t>(std::min<std::uint64_t>(label[0].unsigned_integer(), s.label.size()));
+          s.param_end = static_cast<std::size_t>(std::min<std::uint64_t>(label[1].unsigned_integer(), s.label.size()));
+        } else if (label.is_string()) {
+          const std::size_t at = s.label.find(label.string_view());
+          if (at != std::string::npos) {
+            s.param_begin = at;
+            s.param_end = at + label.string_view().size();
           }
         }
         signature_ = std::move(s);
@@ -532,18 +519,14 @@ const std::vector<Assist::InlayHint>& Assist::inlay_hints(Client& client, const 
       pending_->hints = client.request(
           tab.path, own_name ? "clangd/inlayHints" : "textDocument/inlayHint",
           {{"textDocument", Client::text_document(tab.path)}, {"range", to_json(Range{{0, 0}, *end})}},
-          [this, &client, path, version](Result<Json> answer) {
+          [this, &client, path, version](Result<JsonView> answer) {
             pending_->hints = {};
-            if (hints_.path != path || hints_.version != version || !answer || !answer->is_array()) return;
-            for (const auto& h : *answer) {
-              const auto pos = position_from_json(h.value("position", Json()));
+            if (hints_.path != path || hints_.version != version || !answer) return;
+            for (const JsonView h : *answer) {
+              const auto pos = parse_position(h["position"]);
               if (!pos) continue;
-              std::string label;
-              if (h["label"].is_string()) {
-                label = h["label"].get<std::string>();
-              } else if (h["label"].is_array()) {
-                for (const auto& part : h["label"]) label += part.value("value", std::string());
-              }
+              std::string label = h["label"].string();
+              for (const JsonView part : h["label"]) label += part.value("value", "");
               if (const auto at = client.offset(path, *pos); at && !label.empty())
                 hints_.items.push_back({*at, label});
             }

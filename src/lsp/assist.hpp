@@ -160,7 +160,7 @@ class Assist {
   // A server's request the client leaves to the features
   // (workspace/applyEdit, sent after a code action's command); none for
   // others.
-  std::optional<nlohmann::json> server_request(const std::string& method, const nlohmann::json& params, Client& client,
+  std::optional<nlohmann::json> server_request(const std::string& method, JsonView params, Client& client,
                                                const AssistServices& services);
 
   // Closes every popup (the tab changed, Escape).
@@ -195,8 +195,8 @@ class Assist {
 
 // The server's trigger characters for completion and signature help, from
 // its capabilities.
-std::string completion_triggers(const nlohmann::json& capabilities);
-std::string signature_triggers(const nlohmann::json& capabilities);
+std::string completion_triggers(JsonView capabilities);
+std::string signature_triggers(JsonView capabilities);
 
 // What the client declares for these features in initialize.
 void add_assist_capabilities(nlohmann::json& capabilities);

@@ -43,23 +43,6 @@ std::optional<std::string> rustup_which() {
 Json to_json(const Position& p) { return {{"line", p.line}, {"character", p.character}}; }
 Json to_json(const Range& r) { return {{"start", to_json(r.start)}, {"end", to_json(r.end)}}; }
 
-std::optional<Position> position_from_json(const Json& j) {
-  if (!j.is_object()) return std::nullopt;
-  const auto line = j.find("line");
-  const auto character = j.find("character");
-  if (line == j.end() || character == j.end() || !line->is_number_unsigned() || !character->is_number_unsigned())
-    return std::nullopt;
-  return Position{line->get<std::size_t>(), character->get<std::size_t>()};
-}
-
-std::optional<Range> range_from_json(const Json& j) {
-  if (!j.is_object() || !j.contains("start") || !j.contains("end")) return std::nullopt;
-  const auto start = position_from_json(j["start"]);
-  const auto end = position_from_json(j["end"]);
-  if (!start || !end) return std::nullopt;
-  return Range{*start, *end};
-}
-
 Client::Client(RunQueue& queue) : queue_(queue) {}
 
 Client::~Client() { shutdown(); }

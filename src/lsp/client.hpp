@@ -8,7 +8,7 @@
 // For features built on it (completion, hover, ...):
 //   auto ticket = client.request(path, "textDocument/hover",
 //       {{"textDocument", client.text_document(path)}, {"position", to_json(*client.position(path, caret))}},
-//       [](Result<Json> answer) { ... });           // GUI thread, next frames
+//       [](Result<JsonView> answer) { ... });           // GUI thread, next frames
 //   client.cancel(ticket);                           // typing made it stale
 // request() first sends the tab's latest text, so positions taken with
 // position() for the same text match what the server has. Offsets are the
@@ -47,9 +47,6 @@ struct Ticket {
 
 Json to_json(const Position& position);
 Json to_json(const Range& range);
-// Null-safe readers of a server's Position and Range.
-std::optional<Position> position_from_json(const Json& j);
-std::optional<Range> range_from_json(const Json& j);
 
 class Client {
  public:

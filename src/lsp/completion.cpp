@@ -3,45 +3,37 @@
 #include <algorithm>
 #include <cctype>
 
-#include <nlohmann/json.hpp>
-
 #include "lsp/snippet.hpp"
 
 namespace oak::lsp {
 namespace {
 
-std::string string_at(const nlohmann::json& j, const char* key) {
-  const auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<CompletionItem> parse_item(const nlohmann::json& j) {
+std::optional<CompletionItem> parse_item(JsonView j) {
   if (!j.is_object()) return std::nullopt;
   CompletionItem item;
-  item.label = string_at(j, "label");
+  item.label = j.value("label", "");
   // Some servers lead a label with a blank or a bullet (clangd: "•" for an
   // item that adds an #include); the list shows the name.
   while (!item.label.empty() && item.label.front() == ' ') item.label.erase(0, 1);
   if (item.label.rfind("\xE2\x80\xA2", 0) == 0) item.label.erase(0, 3);
   if (item.label.empty()) return std::nullopt;
-  item.detail = string_at(j, "detail");
-  if (const auto kind = j.find("kind"); kind != j.end() && kind->is_number_integer()) item.kind = kind->get<int>();
-  item.filter_text = string_at(j, "filterText");
+  item.detail = j.value("detail", "");
+  item.kind = j.value("kind", item.kind);
+  item.filter_text = j.value("filterText", "");
   if (item.filter_text.empty()) item.filter_text = item.label;
-  item.sort_text = string_at(j, "sortText");
+  item.sort_text = j.value("sortText", "");
   if (item.sort_text.empty()) item.sort_text = item.label;
-  item.insert_text = string_at(j, "insertText");
+  item.insert_text = j.value("insertText", "");
   if (item.insert_text.empty()) item.insert_text = item.label;
   item.snippet = j.value("insertTextFormat", 1) == 2;
   item.preselect = j.value("preselect", false);
-  if (const auto edit = j.find("textEdit"); edit != j.end()) {
+  if (const JsonView edit = j["textEdit"]; !edit.absent()) {
     // An insert-or-replace edit is taken as an insert: the word after the
     // caret stays.
-    item.edit = edit->contains("insert") ? parse_text_edit(*edit, "insert") : parse_text_edit(*edit);
+    item.edit = edit.contains("insert") ? parse_text_edit(edit, "insert") : parse_text_edit(edit);
   }
-  if (const auto more = j.find("additionalTextEdits"); more != j.end() && more->is_array())
-    for (const auto& e : *more)
-      if (auto parsed = parse_text_edit(e)) item.additional_edits.push_back(std::move(*parsed));
+  for (const JsonView e : j["additionalTextEdits"])
+    if (auto parsed = parse_text_edit(e)) item.additional_edits.push_back(std::move(*parsed));
   return item;
 }
 
@@ -59,17 +51,12 @@ bool starts_part(std::string_view word, std::size_t i) {
 
 }  // namespace
 
-CompletionList parse_completion(const nlohmann::json& result) {
+CompletionList parse_completion(JsonView result) {
   CompletionList list;
-  const nlohmann::json* items = &result;
-  if (result.is_object()) {
-    list.incomplete = result.value("isIncomplete", false);
-    const auto it = result.find("items");
-    if (it == result.end()) return list;
-    items = &*it;
-  }
-  if (!items->is_array()) return list;
-  for (const auto& j : *items)
+  list.incomplete = result.value("isIncomplete", false);
+  const JsonView items = result.is_object() ? result["items"] : result;
+  list.items.reserve(items.size());
+  for (const JsonView j : items)
     if (auto item = parse_item(j)) list.items.push_back(std::move(*item));
   return list;
 }

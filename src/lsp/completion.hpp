@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "editor/undo_history.hpp"
 #include "lsp/text_edits.hpp"
 
@@ -33,7 +31,7 @@ struct CompletionList {
 };
 
 // A completion answer: a list, a bare array of items, or null.
-CompletionList parse_completion(const nlohmann::json& result);
+CompletionList parse_completion(JsonView result);
 
 // How well `typed` matches `word`: its characters in order, case aside,
 // the first at the word's start or at a part of it (after `_`, a lower-to-

@@ -5,30 +5,26 @@
 #include <set>
 #include <tuple>
 
-#include <nlohmann/json.hpp>
-
 #include "util/text.hpp"
 
 namespace oak::lsp {
 namespace {
 
-void add_location(std::vector<Location>& out, const nlohmann::json& j) {
-  if (!j.is_object()) return;
+void add_location(std::vector<Location>& out, JsonView j) {
   const bool link = j.contains("targetUri");
-  const auto uri = j.find(link ? "targetUri" : "uri");
-  const auto range = j.find(link ? "targetSelectionRange" : "range");
-  if (uri == j.end() || !uri->is_string() || range == j.end()) return;
-  const auto path = uri_to_path(uri->get<std::string>());
-  const auto r = parse_range(*range);
+  const JsonView uri = j[link ? "targetUri" : "uri"];
+  if (!uri.is_string()) return;
+  const auto path = uri_to_path(uri.string());
+  const auto r = parse_range(j[link ? "targetSelectionRange" : "range"]);
   if (path && r) out.push_back({*path, *r});
 }
 
 }  // namespace
 
-std::vector<Location> parse_locations(const nlohmann::json& result) {
+std::vector<Location> parse_locations(JsonView result) {
   std::vector<Location> out;
   if (result.is_array()) {
-    for (const auto& j : result) add_location(out, j);
+    for (const JsonView j : result) add_location(out, j);
   } else {
     add_location(out, result);
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include "lsp/json_view.hpp"
 
 #include "lsp/text_edits.hpp"
 
@@ -21,7 +21,7 @@ struct Location {
 // A definition or references answer: a location, a list of them, a list
 // of location links (their target selection), or null. Places in files
 // that are not local are left out.
-std::vector<Location> parse_locations(const nlohmann::json& result);
+std::vector<Location> parse_locations(JsonView result);
 
 // One row of the references list: 1-based line and column (characters),
 // and the line it is on.

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include <nlohmann/json.hpp>
 
 namespace oak::lsp {
 namespace {
@@ -207,23 +206,21 @@ std::vector<HoverBlock> markdown_to_blocks(std::string_view markdown) {
   return out;
 }
 
-std::vector<HoverBlock> hover_blocks(const nlohmann::json& contents) {
+std::vector<HoverBlock> hover_blocks(JsonView contents) {
   std::vector<HoverBlock> out;
-  if (contents.is_string()) return markdown_to_blocks(contents.get<std::string>());
+  if (contents.is_string()) return markdown_to_blocks(contents.string());
   if (contents.is_array()) {
-    for (const auto& part : contents) add_blocks(out, hover_blocks(part));
+    for (const JsonView part : contents) add_blocks(out, hover_blocks(part));
     return out;
   }
-  if (!contents.is_object()) return out;
-  const auto value = contents.find("value");
-  if (value == contents.end() || !value->is_string()) return out;
-  const std::string text = value->get<std::string>();
+  const JsonView value = contents["value"];
+  if (!value.is_string()) return out;
+  const std::string text = value.string();
   if (contents.contains("language")) {
     if (!text.empty()) out.push_back({HoverBlock::Kind::code, text});
     return out;
   }
-  const auto kind = contents.find("kind");
-  if (kind != contents.end() && *kind == "plaintext") {
+  if (contents["kind"].string_view() == "plaintext") {
     std::string trimmed = text;
     while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == ' ')) trimmed.pop_back();
     if (!trimmed.empty()) out.push_back({HoverBlock::Kind::text, std::move(trimmed)});

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include "lsp/json_view.hpp"
 
 namespace oak::lsp {
 
@@ -23,6 +23,6 @@ std::vector<HoverBlock> markdown_to_blocks(std::string_view markdown);
 
 // A hover's `contents` in any of its shapes: markup (Markdown or plain
 // text), a marked string, a {language, value} pair, or a list of those.
-std::vector<HoverBlock> hover_blocks(const nlohmann::json& contents);
+std::vector<HoverBlock> hover_blocks(JsonView contents);
 
 }  // namespace oak::lsp

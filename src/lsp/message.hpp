@@ -5,13 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "lsp/json_view.hpp"
 #include "util/result.hpp"
 
 namespace oak::lsp {
-
-using Json = nlohmann::json;
 
 // JSON-RPC error codes the client sends or looks for.
 inline constexpr int kMethodNotFound = -32601;
@@ -24,13 +21,15 @@ struct ResponseError {
   std::string message;
 };
 
-// One JSON-RPC message, as read from a server.
+// One JSON-RPC message, as read from a server. Copies share the document
+// the views look into.
 struct Message {
   enum class Kind { request, notification, response } kind = Kind::notification;
   Json id;             // request and response: a number or a string
   std::string method;  // request and notification
-  Json params;         // request and notification; null when absent
-  Json result;         // response without error
+  JsonDocument document;
+  JsonView params;  // request and notification; absent when not sent
+  JsonView result;  // response without error
   std::optional<ResponseError> error;
 };
 

@@ -27,6 +27,7 @@ std::size_t codepoints(std::string_view text) {
 }
 
 std::string id_text(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
+std::string id_text(JsonView id) { return id.is_string() ? id.string() : id.dump(); }
 
 const char* message_kind(int type) {
   switch (type) {
@@ -42,14 +43,7 @@ std::string exit_text(const ExitStatus& status) {
   return "exit " + std::to_string(status.code);
 }
 
-Position read_position(const Json& j) {
-  Position p;
-  if (!j.is_object()) return p;
-  if (const auto l = j.find("line"); l != j.end() && l->is_number_unsigned()) p.line = l->get<std::size_t>();
-  if (const auto c = j.find("character"); c != j.end() && c->is_number_unsigned())
-    p.character = c->get<std::size_t>();
-  return p;
-}
+Position read_position(JsonView j) { return {j.value("line", std::size_t{0}), j.value("character", std::size_t{0})}; }
 
 }  // namespace
 
@@ -229,7 +223,8 @@ void Server::launch() {
   const std::uint64_t incarnation = ++incarnation_;
   progress_.clear();
   held_.clear();
-  capabilities_ = Json();
+  capabilities_ = {};
+  initialize_answer_ = {};
   auto process = std::make_unique<Process>(queue_, log_, config_.name);
   process->wake = wake_;
   Process* raw = process.get();
@@ -371,7 +366,7 @@ void Server::on_message(std::uint64_t incarnation, Message m) {
           fail_pending(config_.name + " did not start");
           process_.reset();
         } else {
-          on_initialized(m.result);
+          on_initialized(m);
         }
         return;
       }
@@ -386,7 +381,7 @@ void Server::on_message(std::uint64_t incarnation, Message m) {
       if (m.error)
         handler(Error{m.error->message.empty() ? "error " + std::to_string(m.error->code) : m.error->message});
       else
-        handler(std::move(m.result));
+        handler(m.result);
       return;
     }
     case Message::Kind::request: handle_request(m); return;
@@ -394,26 +389,21 @@ void Server::on_message(std::uint64_t incarnation, Message m) {
   }
 }
 
-void Server::on_initialized(const Json& result) {
-  capabilities_ = result.is_object() && result.contains("capabilities") ? result["capabilities"] : Json::object();
-  if (!capabilities_.is_object()) capabilities_ = Json::object();
-  const auto says_utf8 = [](const Json& j, const char* key) {
-    const auto it = j.find(key);
-    return it != j.end() && it->is_string() && it->get<std::string>() == "utf-8";
-  };
-  encoding_ = says_utf8(capabilities_, "positionEncoding") || (result.is_object() && says_utf8(result, "offsetEncoding"))
+void Server::on_initialized(const Message& answer) {
+  const JsonView result = answer.result;
+  const JsonView capabilities = result["capabilities"];
+  initialize_answer_ = answer.document;
+  capabilities_ = capabilities;
+  encoding_ = capabilities["positionEncoding"].string_view() == "utf-8" || result["offsetEncoding"].string_view() == "utf-8"
                   ? Encoding::utf8
                   : Encoding::utf16;
   sync_kind_ = 1;
   save_includes_text_ = false;
-  if (const auto sync = capabilities_.find("textDocumentSync"); sync != capabilities_.end()) {
-    if (sync->is_number_integer()) {
-      sync_kind_ = sync->get<int>();
-    } else if (sync->is_object()) {
-      sync_kind_ = sync->value("change", 0);
-      if (const auto save = sync->find("save"); save != sync->end() && save->is_object())
-        save_includes_text_ = save->value("includeText", false);
-    }
+  if (const JsonView sync = capabilities["textDocumentSync"]; sync.is_number_integer()) {
+    sync_kind_ = capabilities.value("textDocumentSync", 1);
+  } else if (sync.is_object()) {
+    sync_kind_ = sync.value("change", 0);
+    save_includes_text_ = sync["save"].value("includeText", false);
   }
   state_ = State::running;
   log(std::string("Ready, positions in ") + (encoding_ == Encoding::utf8 ? "UTF-8" : "UTF-16"));
@@ -519,13 +509,13 @@ void Server::handle_request(const Message& m) {
   Json result;
   if (m.method == "workspace/configuration") {
     result = Json::array();
-    if (m.params.is_object() && m.params.contains("items") && m.params["items"].is_array())
+    if (m.params["items"].is_array())
       for (std::size_t i = 0; i < m.params["items"].size(); ++i) result.push_back(config_.configuration);
   } else if (m.method == "window/workDoneProgress/create" || m.method == "client/registerCapability" ||
              m.method == "client/unregisterCapability") {
     result = nullptr;
   } else if (m.method == "window/showMessageRequest") {
-    log(std::string(message_kind(m.params.value("type", 4))) + ": " + m.params.value("message", std::string()));
+    log(std::string(message_kind(m.params.value("type", 4))) + ": " + m.params.value("message", ""));
     result = nullptr;
   } else if (m.method == "workspace/workspaceFolders") {
     result = Json::array({{{"uri", path_to_uri(config_.root)}, {"name", config_.root.filename().string()}}});
@@ -543,10 +533,8 @@ void Server::handle_notification(const Message& m) {
   if (m.method == "textDocument/publishDiagnostics") {
     publish_diagnostics(m.params);
   } else if (m.method == "window/logMessage" || m.method == "window/showMessage") {
-    const int type = m.params.is_object() ? m.params.value("type", 4) : 4;
-    const std::string text = m.params.is_object() && m.params.contains("message") && m.params["message"].is_string()
-                                 ? m.params["message"].get<std::string>()
-                                 : std::string();
+    const int type = m.params.value("type", 4);
+    const std::string text = m.params.value("message", "");
     log(std::string(m.method == "window/showMessage" ? "📣 " : "") + message_kind(type) + ": " + text);
     if (m.method == "window/showMessage") ++shown_messages_;
   } else if (m.method == "$/progress") {
@@ -558,32 +546,31 @@ void Server::handle_notification(const Message& m) {
   }
 }
 
-void Server::on_progress(const Json& params) {
-  if (!params.is_object() || !params.contains("token") || !params.contains("value")) return;
+void Server::on_progress(JsonView params) {
+  if (!params.contains("token")) return;
   const std::string token = id_text(params["token"]);
-  const Json& value = params["value"];
+  const JsonView value = params["value"];
   if (!value.is_object()) return;
-  const std::string kind = value.value("kind", std::string());
+  const std::string_view kind = value["kind"].string_view();
   if (kind == "end") {
     progress_.erase(token);
     return;
   }
   if (kind != "begin" && kind != "report") return;
   Progress& p = progress_[token];
-  if (value.contains("title") && value["title"].is_string()) p.title = value["title"].get<std::string>();
-  if (value.contains("message") && value["message"].is_string()) p.message = value["message"].get<std::string>();
-  if (value.contains("percentage") && value["percentage"].is_number())
-    p.percentage = std::clamp(value["percentage"].get<int>(), 0, 100);
+  if (value["title"].is_string()) p.title = value["title"].string();
+  if (value["message"].is_string()) p.message = value["message"].string();
+  if (value["percentage"].is_number()) p.percentage = static_cast<int>(std::clamp(value["percentage"].number(), 0.0, 100.0));
 }
 
-void Server::publish_diagnostics(const Json& params) {
-  if (!params.is_object() || !params.contains("uri") || !params["uri"].is_string()) {
+void Server::publish_diagnostics(JsonView params) {
+  if (!params["uri"].is_string()) {
     log("Ignored diagnostics without a file");
     return;
   }
-  const auto path = uri_to_path(params["uri"].get<std::string>());
+  const auto path = uri_to_path(params["uri"].string());
   if (!path) {
-    log("Ignored diagnostics for " + params["uri"].get<std::string>());
+    log("Ignored diagnostics for " + params["uri"].string());
     return;
   }
   FileDiagnostics published;
@@ -594,8 +581,8 @@ void Server::publish_diagnostics(const Json& params) {
   if (const auto doc = documents_.find(*path); doc != documents_.end()) {
     basis = &doc->second.text;
     lines = &doc->second.lines;
-    if (params.contains("version") && params["version"].is_number_integer()) {
-      const std::int64_t version = params["version"].get<std::int64_t>();
+    if (params["version"].is_number_integer()) {
+      const std::int64_t version = params["version"].integer();
       for (const auto& [v, text] : doc->second.recent)
         if (v == version && v != doc->second.version) {
           recent_lines = editor::LineIndex(text);
@@ -604,19 +591,17 @@ void Server::publish_diagnostics(const Json& params) {
         }
     }
   }
-  const Json empty = Json::array();
-  const Json& list = params.contains("diagnostics") && params["diagnostics"].is_array() ? params["diagnostics"] : empty;
-  for (const Json& d : list) {
-    if (!d.is_object() || !d.contains("range") || !d["range"].is_object()) continue;
+  for (const JsonView d : params["diagnostics"]) {
+    if (!d["range"].is_object()) continue;
     const int severity = d.value("severity", 1);
     if (severity == 4) continue;  // hints (unused code, say) are drawn by nobody
     build::Diagnostic out;
     out.severity = severity == 1 ? build::Severity::error : build::Severity::warning;
-    if (const auto code = d.find("code"); code != d.end())
-      out.code = code->is_string() ? code->get<std::string>() : code->is_number() ? code->dump() : "";
+    if (const JsonView code = d["code"]; !code.absent())
+      out.code = code.is_string() ? code.string() : code.is_number() ? code.dump() : "";
     // The server's name: clangd calls its compiler's findings "clang".
     out.source = config_.name;
-    std::string message = d.contains("message") && d["message"].is_string() ? d["message"].get<std::string>() : "";
+    const std::string message = d.value("message", "");
     const std::size_t nl = message.find('\n');
     out.message = message.substr(0, nl);
     if (nl != std::string::npos) {
@@ -627,8 +612,8 @@ void Server::publish_diagnostics(const Json& params) {
         rest.remove_prefix(std::min(end_of_line + 1, rest.size()));
       }
     }
-    const Position start = read_position(d["range"].value("start", Json()));
-    const Position end = read_position(d["range"].value("end", Json()));
+    const Position start = read_position(d["range"]["start"]);
+    const Position end = read_position(d["range"]["end"]);
     if (basis) {
       const std::size_t from = to_offset(*basis, *lines, start, encoding_);
       const std::size_t to = std::max(from, to_offset(*basis, *lines, end, encoding_));

@@ -28,8 +28,9 @@ using Clock = std::chrono::steady_clock;
 using RequestId = std::int64_t;
 
 // Called on the GUI thread with the result, or with the server's error (or
-// "stopped" when the server ended first). Never called after cancel().
-using ResponseHandler = std::function<void(Result<Json>)>;
+// "stopped" when the server ended first). Never called after cancel(). The
+// view is valid for the call only.
+using ResponseHandler = std::function<void(Result<JsonView>)>;
 
 // How to start one server and what to tell it.
 struct ServerConfig {
@@ -76,7 +77,8 @@ class Server : public std::enable_shared_from_this<Server> {
   std::string progress() const;
   // Counted from the negotiated position encoding, valid once running.
   Encoding encoding() const { return encoding_; }
-  const Json& capabilities() const { return capabilities_; }
+  // What initialize answered (absent before): valid while the server runs.
+  JsonView capabilities() const { return capabilities_; }
 
   // The frames that replies ask for (set each frame by the owner).
   void set_wake(GuiContextHandle wake);
@@ -116,7 +118,7 @@ class Server : public std::enable_shared_from_this<Server> {
   // Called on the GUI thread for server requests the client leaves to the
   // features (workspace/applyEdit): returns the result, or none to answer
   // "method not found".
-  using RequestHook = std::function<std::optional<Json>(const std::string& method, const Json& params)>;
+  using RequestHook = std::function<std::optional<Json>(const std::string& method, JsonView params)>;
   void set_request_hook(RequestHook hook) { request_hook_ = std::move(hook); }
 
   // Counts window/showMessage notices, so a view can ask to be looked at.
@@ -147,11 +149,11 @@ class Server : public std::enable_shared_from_this<Server> {
   void launch();
   void on_message(std::uint64_t incarnation, Message message);
   void on_exit(std::uint64_t incarnation, ExitStatus status);
-  void on_initialized(const Json& result);
+  void on_initialized(const Message& answer);
   void handle_request(const Message& m);
   void handle_notification(const Message& m);
-  void publish_diagnostics(const Json& params);
-  void on_progress(const Json& params);
+  void publish_diagnostics(JsonView params);
+  void on_progress(JsonView params);
   void log(const std::string& line);
   void send(std::string body);
   void announce(const std::filesystem::path& path, const Document& doc);
@@ -167,7 +169,8 @@ class Server : public std::enable_shared_from_this<Server> {
   GuiContextHandle wake_;
 
   Encoding encoding_ = Encoding::utf16;
-  Json capabilities_;
+  JsonDocument initialize_answer_;
+  JsonView capabilities_;
   int sync_kind_ = 2;  // 0 none, 1 whole text, 2 incremental
   bool save_includes_text_ = false;
   std::vector<std::string> held_;  // bodies waiting for the initialize answer

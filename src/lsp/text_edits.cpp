@@ -2,39 +2,31 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
 
 #include "editor/editor_model.hpp"
 
 namespace oak::lsp {
 
-std::optional<Range> parse_range(const nlohmann::json& j) {
-  const auto position = [](const nlohmann::json& p) -> std::optional<Position> {
-    if (!p.is_object()) return std::nullopt;
-    const auto line = p.find("line");
-    const auto character = p.find("character");
-    if (line == p.end() || character == p.end() || !line->is_number_unsigned() || !character->is_number_unsigned())
-      return std::nullopt;
-    return Position{line->get<std::size_t>(), character->get<std::size_t>()};
-  };
-  if (!j.is_object()) return std::nullopt;
-  const auto start = j.find("start");
-  const auto end = j.find("end");
-  if (start == j.end() || end == j.end()) return std::nullopt;
-  const auto a = position(*start);
-  const auto b = position(*end);
-  if (!a || !b) return std::nullopt;
-  return Range{*a, *b};
+std::optional<Position> parse_position(JsonView j) {
+  const JsonView line = j["line"];
+  const JsonView character = j["character"];
+  if (!line.is_number_unsigned() || !character.is_number_unsigned()) return std::nullopt;
+  return Position{static_cast<std::size_t>(line.unsigned_integer()), static_cast<std::size_t>(character.unsigned_integer())};
 }
 
-std::optional<TextEdit> parse_text_edit(const nlohmann::json& j, const char* range_key) {
-  if (!j.is_object()) return std::nullopt;
-  const auto range = j.find(range_key);
-  const auto text = j.find("newText");
-  if (range == j.end() || text == j.end() || !text->is_string()) return std::nullopt;
-  const auto r = parse_range(*range);
+std::optional<Range> parse_range(JsonView j) {
+  const auto start = parse_position(j["start"]);
+  const auto end = parse_position(j["end"]);
+  if (!start || !end) return std::nullopt;
+  return Range{*start, *end};
+}
+
+std::optional<TextEdit> parse_text_edit(JsonView j, std::string_view range_key) {
+  const JsonView text = j["newText"];
+  if (!text.is_string()) return std::nullopt;
+  const auto r = parse_range(j[range_key]);
   if (!r) return std::nullopt;
-  return TextEdit{*r, text->get<std::string>()};
+  return TextEdit{*r, text.string()};
 }
 
 Result<std::vector<ByteEdit>> to_byte_edits(std::string_view text, const std::vector<TextEdit>& edits,

@@ -7,9 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "editor/undo_history.hpp"
+#include "lsp/json_view.hpp"
 #include "lsp/position.hpp"
 #include "util/result.hpp"
 
@@ -24,11 +23,12 @@ struct TextEdit {
   std::string new_text;
 };
 
-// A range of a server's answer, null-safe.
-std::optional<Range> parse_range(const nlohmann::json& j);
+// A position and a range of a server's answer; none when malformed.
+std::optional<Position> parse_position(JsonView j);
+std::optional<Range> parse_range(JsonView j);
 // An edit of a server's answer ({range, newText}); `range_key` names the
 // range ("insert" of an insert-or-replace edit).
-std::optional<TextEdit> parse_text_edit(const nlohmann::json& j, const char* range_key = "range");
+std::optional<TextEdit> parse_text_edit(JsonView j, std::string_view range_key = "range");
 
 // One edit in bytes of the text it applies to.
 struct ByteEdit {

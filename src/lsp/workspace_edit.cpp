@@ -1,7 +1,5 @@
 #include "lsp/workspace_edit.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "editor/editor_model.hpp"
 #include "util/file_io.hpp"
 #include "util/text.hpp"
@@ -9,10 +7,10 @@
 namespace oak::lsp {
 namespace {
 
-Result<std::vector<TextEdit>> parse_edits(const nlohmann::json& array) {
+Result<std::vector<TextEdit>> parse_edits(JsonView array) {
   if (!array.is_array()) return Error{"the edits are not a list"};
   std::vector<TextEdit> out;
-  for (const auto& e : array) {
+  for (const JsonView e : array) {
     auto parsed = parse_text_edit(e);
     if (!parsed) return Error{"an edit without a proper range or text"};
     out.push_back(std::move(*parsed));
@@ -20,10 +18,9 @@ Result<std::vector<TextEdit>> parse_edits(const nlohmann::json& array) {
   return out;
 }
 
-Status add_file(std::vector<FileEdits>& out, const nlohmann::json& uri, const nlohmann::json& edits) {
-  if (!uri.is_string()) return Error{"an edit names no file"};
-  const auto path = uri_to_path(uri.get<std::string>());
-  if (!path) return Error{"an edit names no local file: " + uri.get<std::string>()};
+Status add_file(std::vector<FileEdits>& out, std::string_view uri, JsonView edits) {
+  const auto path = uri_to_path(std::string(uri));
+  if (!path) return Error{"an edit names no local file: " + std::string(uri)};
   auto parsed = parse_edits(edits);
   if (!parsed) return parsed.error();
   for (FileEdits& f : out) {
@@ -36,25 +33,30 @@ Status add_file(std::vector<FileEdits>& out, const nlohmann::json& uri, const nl
   return Ok{};
 }
 
+Status add_file(std::vector<FileEdits>& out, JsonView uri, JsonView edits) {
+  if (!uri.is_string()) return Error{"an edit names no file"};
+  return add_file(out, uri.string_view(), edits);
+}
+
 }  // namespace
 
-Result<std::vector<FileEdits>> parse_workspace_edit(const nlohmann::json& edit) {
+Result<std::vector<FileEdits>> parse_workspace_edit(JsonView edit) {
   std::vector<FileEdits> out;
   if (!edit.is_object()) return Error{"the server sent no edit"};
-  if (const auto changes = edit.find("documentChanges"); changes != edit.end() && changes->is_array()) {
-    for (const auto& change : *changes) {
+  if (const JsonView changes = edit["documentChanges"]; changes.is_array()) {
+    for (const JsonView change : changes) {
       if (!change.is_object() || change.contains("kind"))
         return Error{"the edit creates, renames or deletes files, which is not supported"};
-      const auto doc = change.find("textDocument");
-      if (doc == change.end() || !doc->is_object() || !change.contains("edits"))
-        return Error{"a document change without its document or edits"};
-      if (Status s = add_file(out, doc->value("uri", nlohmann::json()), change["edits"]); !s) return s.error();
+      const JsonView doc = change["textDocument"];
+      if (!doc.is_object() || !change.contains("edits")) return Error{"a document change without its document or edits"};
+      if (Status s = add_file(out, doc["uri"], change["edits"]); !s) return s.error();
     }
     return out;
   }
-  if (const auto changes = edit.find("changes"); changes != edit.end() && changes->is_object()) {
-    for (const auto& [uri, edits] : changes->items())
-      if (Status s = add_file(out, uri, edits); !s) return s.error();
+  const JsonView changes = edit["changes"];
+  for (std::size_t k = 0; k < changes.member_count(); ++k) {
+    const auto [uri, edits] = changes.member(k);
+    if (Status s = add_file(out, uri, edits); !s) return s.error();
   }
   return out;
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include "lsp/json_view.hpp"
 
 #include "lsp/text_edits.hpp"
 #include "util/result.hpp"
@@ -27,7 +27,7 @@ struct FileEdits {
 
 // `changes` or `documentChanges` of a workspace edit. Creating, renaming or
 // deleting files is refused, as is a URI that names no local file.
-Result<std::vector<FileEdits>> parse_workspace_edit(const nlohmann::json& edit);
+Result<std::vector<FileEdits>> parse_workspace_edit(JsonView edit);
 
 // What applying a workspace edit did.
 struct WorkspaceEditOutcome {

@@ -59,7 +59,7 @@ TEST(CompletionParse, TakesListsArraysAndTheirEdits) {
                                 "replace": {"start": {"line": 0, "character": 1}, "end": {"line": 0, "character": 4}},
                                 "newText": "xx"}},
     {"nolabel": true}, 7]})J");
-  const CompletionList list = parse_completion(answer);
+  const CompletionList list = parse_completion(JsonDocument::from(answer).root());
   EXPECT_TRUE(list.incomplete);
   ASSERT_EQ(list.items.size(), 3u);
   EXPECT_EQ(list.items[0].label, "printf");  // the server's leading blank or bullet goes
@@ -75,8 +75,8 @@ TEST(CompletionParse, TakesListsArraysAndTheirEdits) {
   ASSERT_TRUE(list.items[2].edit);
   EXPECT_EQ(list.items[2].edit->range.end.character, 2u);  // the insert range
 
-  EXPECT_EQ(parse_completion(json::parse(R"J([{"label": "a"}])J")).items.size(), 1u);
-  EXPECT_TRUE(parse_completion(json()).items.empty());
+  EXPECT_EQ(parse_completion(JsonDocument::from(json::parse(R"J([{"label": "a"}])J")).root()).items.size(), 1u);
+  EXPECT_TRUE(parse_completion(JsonDocument::from(json()).root()).items.empty());
 }
 
 struct AcceptCase {

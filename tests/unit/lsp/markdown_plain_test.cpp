@@ -46,15 +46,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HoverContents, TakesEveryShape) {
   using nlohmann::json;
-  EXPECT_EQ(hover_blocks(json::parse(R"J({"kind": "markdown", "value": "**x**\n```c\nint x;\n```"})J")),
+  EXPECT_EQ(hover_blocks(JsonDocument::from(json::parse(R"J({"kind": "markdown", "value": "**x**\n```c\nint x;\n```"})J")).root()),
             (Blocks{{K::text, "x"}, {K::code, "int x;"}}));
-  EXPECT_EQ(hover_blocks(json::parse(R"J({"kind": "plaintext", "value": "**x** stays\n"})J")),
+  EXPECT_EQ(hover_blocks(JsonDocument::from(json::parse(R"J({"kind": "plaintext", "value": "**x** stays\n"})J")).root()),
             (Blocks{{K::text, "**x** stays"}}));
-  EXPECT_EQ(hover_blocks(json::parse(R"J([{"language": "rust", "value": "fn f()"}, "*doc*"])J")),
+  EXPECT_EQ(hover_blocks(JsonDocument::from(json::parse(R"J([{"language": "rust", "value": "fn f()"}, "*doc*"])J")).root()),
             (Blocks{{K::code, "fn f()"}, {K::text, "doc"}}));
-  EXPECT_EQ(hover_blocks(json::parse(R"J("plain `s`")J")), (Blocks{{K::text, "plain s"}}));
-  EXPECT_TRUE(hover_blocks(json::parse(R"J({"kind": "markdown"})J")).empty());
-  EXPECT_TRUE(hover_blocks(json()).empty());
+  EXPECT_EQ(hover_blocks(JsonDocument::from(json::parse(R"J("plain `s`")J")).root()), (Blocks{{K::text, "plain s"}}));
+  EXPECT_TRUE(hover_blocks(JsonDocument::from(json::parse(R"J({"kind": "markdown"})J")).root()).empty());
+  EXPECT_TRUE(hover_blocks(JsonDocument::from(json()).root()).empty());
 }
 
 }  // namespace

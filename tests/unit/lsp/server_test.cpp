@@ -233,7 +233,7 @@ TEST(Server, SilentServerNeverHoldsTheCallerAndIsKilledAtShutdown) {
   for (int i = 0; i < 200; ++i) {
     f.tabs[0].text += "x";
     f.sync();
-    f.client.request(f.tabs[0].path, "textDocument/hover", Json::object(), [&](Result<Json>) { answered = true; });
+    f.client.request(f.tabs[0].path, "textDocument/hover", Json::object(), [&](Result<JsonView>) { answered = true; });
     f.queue.run();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
@@ -277,7 +277,7 @@ TEST(Server, MalformedFramesAreLoggedAndReadingGoesOn) {
   std::optional<Json> hover;
   f.client.request(f.tabs[0].path, "textDocument/hover",
                    {{"textDocument", Client::text_document(f.tabs[0].path)}, {"position", to_json(Position{0, 4})}},
-                   [&](Result<Json> r) { hover = r.ok() ? *r : Json("error"); });
+                   [&](Result<JsonView> r) { hover = r.ok() ? r->to_json() : Json("error"); });
   ASSERT_TRUE(pump(f.queue, [&] { return hover.has_value(); })) << f.log();
   EXPECT_EQ((*hover)["contents"], "hover 0:4");
 }
@@ -301,11 +301,11 @@ TEST(Server, CancelledRequestIsNeverAnsweredAndTheServerIsTold) {
   f.open("a.c", "int a;\n");
   int answers = 0;
   const Json params = {{"textDocument", Client::text_document(f.tabs[0].path)}, {"position", to_json(Position{0, 1})}};
-  const Ticket stale = f.client.request(f.tabs[0].path, "textDocument/hover", params, [&](Result<Json>) { ++answers; });
+  const Ticket stale = f.client.request(f.tabs[0].path, "textDocument/hover", params, [&](Result<JsonView>) { ++answers; });
   ASSERT_TRUE(stale);
   f.client.cancel(stale);
   bool fresh = false;
-  f.client.request(f.tabs[0].path, "textDocument/hover", params, [&](Result<Json>) { fresh = true; });
+  f.client.request(f.tabs[0].path, "textDocument/hover", params, [&](Result<JsonView>) { fresh = true; });
   ASSERT_TRUE(pump(f.queue, [&] { return fresh; })) << f.log();
   EXPECT_EQ(answers, 0);
   const auto cancels = recorded_of(record, "$/cancelRequest");

@@ -29,7 +29,7 @@ json edit_of(const std::string&, unsigned line, unsigned from, unsigned to, cons
 TEST(WorkspaceEdit, ParsesBothShapesAndRefusesFileOperations) {
   const json changes = {{"changes", {{"file:///a.c", json::array({edit_of("", 0, 0, 1, "x")})},
                                      {"file:///b.c", json::array({edit_of("", 1, 0, 0, "y"), edit_of("", 2, 0, 0, "z")})}}}};
-  auto parsed = parse_workspace_edit(changes);
+  auto parsed = parse_workspace_edit(JsonDocument::from(changes).root());
   ASSERT_TRUE(parsed.ok());
   ASSERT_EQ(parsed->size(), 2u);
   EXPECT_EQ((*parsed)[1].path, "/b.c");
@@ -37,13 +37,13 @@ TEST(WorkspaceEdit, ParsesBothShapesAndRefusesFileOperations) {
 
   const json docs = {{"documentChanges", json::array({{{"textDocument", {{"uri", "file:///a.c"}, {"version", 3}}},
                                                         {"edits", json::array({edit_of("", 0, 0, 1, "x")})}}})}};
-  ASSERT_TRUE(parse_workspace_edit(docs).ok());
-  EXPECT_EQ(parse_workspace_edit(docs)->front().edits.front().new_text, "x");
+  ASSERT_TRUE(parse_workspace_edit(JsonDocument::from(docs).root()).ok());
+  EXPECT_EQ(parse_workspace_edit(JsonDocument::from(docs).root())->front().edits.front().new_text, "x");
 
   const json create = {{"documentChanges", json::array({{{"kind", "create"}, {"uri", "file:///n.c"}}})}};
-  EXPECT_FALSE(parse_workspace_edit(create).ok());
-  EXPECT_FALSE(parse_workspace_edit({{"changes", {{"untitled:1", json::array()}}}}).ok());
-  EXPECT_FALSE(parse_workspace_edit({{"changes", {{"file:///a.c", json::array({{{"newText", "x"}}})}}}}).ok());
+  EXPECT_FALSE(parse_workspace_edit(JsonDocument::from(create).root()).ok());
+  EXPECT_FALSE(parse_workspace_edit(JsonDocument::from({{"changes", {{"untitled:1", json::array()}}}}).root()).ok());
+  EXPECT_FALSE(parse_workspace_edit(JsonDocument::from({{"changes", {{"file:///a.c", json::array({{{"newText", "x"}}})}}}}).root()).ok());
 }
 
 class ApplyWorkspaceEdit : public ::testing::Test {
@@ -62,7 +62,7 @@ class ApplyWorkspaceEdit : public ::testing::Test {
               {uri(dir / "open.c"), json::array({edit_of("", 0, 8, 14, "assist")})}}}};
   }
   Result<WorkspaceEditOutcome> apply(const json& edit) {
-    auto files = parse_workspace_edit(edit);
+    auto files = parse_workspace_edit(JsonDocument::from(edit).root());
     if (!files) return files.error();
     return apply_workspace_edit(
         *files,
@@ -126,7 +126,7 @@ TEST(References, RowsInFileOrderWithTheirLines) {
     {"uri": ")" + uri(dir / "gone.c") + R"(", "range": {"start": {"line": 4, "character": 2}, "end": {"line": 4, "character": 3}}},
     {"uri": "https://elsewhere/x.c", "range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 1}}}
   ])");
-  const auto locations = parse_locations(answer);
+  const auto locations = parse_locations(JsonDocument::from(answer).root());
   ASSERT_EQ(locations.size(), 5u);
   const auto rows = reference_rows(
       locations,
@@ -158,14 +158,14 @@ TEST(References, RowsInFileOrderWithTheirLines) {
 }
 
 TEST(Definitions, LinksGiveTheirTargetSelection) {
-  const auto locations = parse_locations(json::parse(R"([{"targetUri": "file:///h.c",
+  const auto locations = parse_locations(JsonDocument::from(json::parse(R"([{"targetUri": "file:///h.c",
     "targetRange": {"start": {"line": 0, "character": 0}, "end": {"line": 3, "character": 1}},
-    "targetSelectionRange": {"start": {"line": 0, "character": 4}, "end": {"line": 0, "character": 10}}}])"));
+    "targetSelectionRange": {"start": {"line": 0, "character": 4}, "end": {"line": 0, "character": 10}}}])")).root());
   ASSERT_EQ(locations.size(), 1u);
   EXPECT_EQ(locations[0].range.start, (Position{0, 4}));
-  EXPECT_EQ(parse_locations(json::parse(R"({"uri": "file:///h.c", "range": {"start": {"line": 2, "character": 1},
-    "end": {"line": 2, "character": 1}}})")).size(), 1u);
-  EXPECT_TRUE(parse_locations(json()).empty());
+  EXPECT_EQ(parse_locations(JsonDocument::from(json::parse(R"({"uri": "file:///h.c", "range": {"start": {"line": 2, "character": 1},
+    "end": {"line": 2, "character": 1}}})")).root()).size(), 1u);
+  EXPECT_TRUE(parse_locations(JsonDocument::from(json()).root()).empty());
 }
 
 }  // namespace
