@@ -106,9 +106,24 @@ bool running_work_can_stop(const MyApp& app) {
          app.board.upload.running() || app.board.emulator.running();
 }
 
+namespace {
+
+// A build the board's actions started, handed on as the build's own are.
+std::function<void(const std::shared_ptr<const build::BuildResult>&)> take_board_build(MyApp& app) {
+  return [&app](const std::shared_ptr<const build::BuildResult>& result) {
+    app.build.problems.take(result);
+    if (app.build.on_result) app.build.on_result(result);
+  };
+}
+
+}  // namespace
+
 bool upload_to_board(MyApp& app, const GuiContextHandle& ctx) {
-  const board::UploadWiring wiring{app.board.serial, app.board_running, app.output, app.status, app.settings, ctx};
-  return board::upload_to_board(app.board.upload, app.jobs, wiring, app.build_cells(), build_folder(app));
+  const board::UploadWiring wiring{app.board.serial, app.board_running, app.output, app.status,
+                                   app.settings,     ctx,                take_board_build(app)};
+  if (!board::upload_to_board(app.board.upload, app.jobs, wiring, app.build_cells(), build_folder(app))) return false;
+  app.build.problems.clear();
+  return true;
 }
 
 bool build_project(MyApp& app, const GuiContextHandle& ctx) {
@@ -169,11 +184,7 @@ void run_in_emulator(MyApp& app, const GuiContextHandle& ctx, bool debug) {
                                  .ctx = ctx};
   app.build.problems.clear();
   app.board.emulator.start(
-      request, app.jobs, app.gui_queue, std::move(view),
-      [&app](const std::shared_ptr<const build::BuildResult>& result) {
-        app.build.problems.take(result);
-        if (app.build.on_result) app.build.on_result(result);
-      },
+      request, app.jobs, app.gui_queue, std::move(view), take_board_build(app),
       [](const std::vector<std::string>& argv) -> Status {
         auto opened = open_program_in_terminal(argv);
         if (!opened) return opened.error();

@@ -141,6 +141,7 @@ UploadOutcome run_upload(const UploadWork& work, std::stop_token stop) {
   build::CargoWork cargo{.path = work.path, .cells = work.cells, .ctx = work.ctx, .build_only = true,
                          .release_build = true, .hal_path = work.hal_path};
   const build::BuildOutcome built = build::run_cargo_worker(cargo, stop);
+  outcome.build = built.result;
   if (stop.stop_requested()) {
     outcome.kind = UploadOutcome::Kind::stopped;
     outcome.message = "⏹ Upload stopped";
@@ -237,6 +238,7 @@ bool upload_to_board(UploadState& state, JobRunner& jobs, const UploadWiring& wi
 
 void finish_upload(const UploadOutcome& outcome, const UploadWiring& wiring) {
   using Kind = UploadOutcome::Kind;
+  if (outcome.build && wiring.built) wiring.built(outcome.build);
   if (outcome.kind == Kind::start_script_due) {
     const auto run = tooling::start_board_script(
         wiring.settings.start_script_path, std::chrono::seconds(1),

@@ -61,6 +61,8 @@ struct UploadOutcome {
   std::uint64_t bytes = 0;
   // For the status line.
   std::string message;
+  // The build's result, as every build hands it on; none when it was stopped.
+  std::shared_ptr<const build::BuildResult> build;
 };
 
 // Everything one upload's worker is handed.
@@ -103,6 +105,8 @@ struct UploadWiring {
   SharedCell<std::string> status;
   const Settings& settings;
   GuiContextHandle ctx;
+  // Given the upload's build as soon as it ends (Problems, the memory report).
+  std::function<void(const std::shared_ptr<const build::BuildResult>&)> built;
 };
 
 // "⬆️ Upload to Board" once the click is allowed: says what is missing and

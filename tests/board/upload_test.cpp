@@ -175,5 +175,49 @@ TEST_F(BoardUpload, WithoutAFlashCommandTheStartScriptIsToldTheProgram) {
   EXPECT_EQ(app_->status.get().rfind("✅ Started the start script with blinky (", 0), 0u) << app_->status.get();
 }
 
+
+// Upload's build is a build like any other: its errors are in Problems and
+// nothing is flashed; a program that builds gets its memory report.
+TEST_F(BoardUpload, TheBuildsErrorsReachProblemsAndAProgramThatBuildsItsMemoryReport) {
+  const fs::path flash = bin_ / "flash.sh";
+  const fs::path ran = dir_ / "flash.ran";
+  testing::write_script(flash, "touch " + testing::sh_quote(ran.string()) + "\n");
+  Settings settings;
+  settings.flash_command = {flash.string(), "{elf}"};
+  testing::write_file(project_ / "src" / "main.rs", R"(#![no_std]
+#![no_main]
+
+board_rt::entry!(start);
+
+fn start() -> ! {
+    let count: u32 = "three";
+    board_rt::exit(count as u16)
+}
+)");
+  upload(settings);
+  EXPECT_EQ(app_->status.get(), "❌ Upload stopped: the build failed");
+  EXPECT_FALSE(fs::exists(ran));
+  const build::BuildResult* failed = app_->build.problems.result();
+  ASSERT_NE(failed, nullptr);
+  ASSERT_EQ(failed->report.errors, 1) << app_->output.get();
+  EXPECT_EQ(failed->report.diagnostics.front().code, "E0308");
+  EXPECT_EQ(failed->report.diagnostics.front().line, 7);
+  EXPECT_EQ(app_->board.memory.report(), nullptr);
+
+  tooling::regenerate_project_files(kProgram, project_ / "src" / "main.rs", "", "", LogCell());
+  upload(settings);
+  EXPECT_TRUE(fs::exists(ran)) << app_->output.get();
+  ASSERT_NE(app_->build.problems.result(), nullptr);
+  EXPECT_EQ(app_->build.problems.result()->report.errors, 0);
+  ASSERT_TRUE(testing::wait_until(
+      [&] {
+        app_->gui_queue.run();
+        return app_->board.memory.report() != nullptr;
+      },
+      30s))
+      << app_->board.memory.error();
+  EXPECT_NE(app_->output.get().find("📊 RAM "), std::string::npos) << app_->output.get();
+}
+
 }  // namespace
 }  // namespace oak
