@@ -51,8 +51,9 @@ OAKBENCH_SERIAL_PORT="$work/a" OAKBENCH_FLASH_COMMAND="[\"$work/bin/flash\", \"{
 app_pid=$!
 window_up "$work"
 
-# Positions in the 1280x800 window: the "🔌 Serial" tab and its "💾 Save".
-serial_tab=(420 576)
+# Positions in the 1280x800 window: the "🔌 Serial" tab (after Output,
+# Problems and History: the build's result shows Problems) and its "💾 Save".
+serial_tab=(523 576)
 save_button=(620 636)
 
 step key ctrl+u
