@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/text.hpp"
+
 namespace oak::lsp {
 namespace {
 
@@ -14,13 +16,6 @@ std::size_t sequence_length(unsigned char lead) {
 }
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -63,21 +58,7 @@ std::size_t to_offset(std::string_view text, const editor::LineIndex& lines, Pos
 std::string path_to_uri(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::path absolute = path.is_absolute() ? path : std::filesystem::absolute(path, ec);
-  const std::string text = absolute.lexically_normal().generic_string();
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : text) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                       c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return "file://" + percent_encode_path(absolute.lexically_normal().generic_string());
 }
 
 std::optional<std::filesystem::path> uri_to_path(std::string_view uri) {
@@ -87,17 +68,7 @@ std::optional<std::filesystem::path> uri_to_path(std::string_view uri) {
   // "file://localhost/x" names the same file as "file:///x".
   if (uri.substr(0, 9) == "localhost") uri.remove_prefix(9);
   if (uri.empty() || uri.front() != '/') return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < uri.size(); ++i) {
-    if (uri[i] == '%' && i + 2 < uri.size() + 0 && hex_value(uri[i + 1]) >= 0 && i + 2 < uri.size() &&
-        hex_value(uri[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(uri[i + 1]) * 16 + hex_value(uri[i + 2]));
-      i += 2;
-    } else {
-      out += uri[i];
-    }
-  }
-  return std::filesystem::path(out);
+  return std::filesystem::path(percent_decode(uri));
 }
 
 }  // namespace oak::lsp

@@ -91,23 +91,6 @@ std::optional<TrashDir> private_top_trash(const fs::path& top, uid_t uid) {
   return TrashDir{own, top};
 }
 
-std::string url_encode_path(const std::string& bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char c : bytes) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string deletion_date() {
   const std::time_t now = std::time(nullptr);
   std::tm local {};
@@ -131,7 +114,7 @@ bool write_all(int fd, const std::string& text) {
 Result<fs::path> move_into(const TrashDir& trash, const fs::path& subject, bool is_folder) {
   const std::string name = subject.filename().native();
   const fs::path origin = trash.path_base.empty() ? subject : subject.lexically_relative(trash.path_base);
-  const std::string info_text = "[Trash Info]\nPath=" + url_encode_path(origin.native()) +
+  const std::string info_text = "[Trash Info]\nPath=" + percent_encode_path(origin.native()) +
                                 "\nDeletionDate=" + deletion_date() + "\n";
   for (int n = 1; n < 100000; ++n) {
     const std::string candidate = trash_detail::numbered_name(name, n, is_folder);

@@ -66,6 +66,12 @@ std::string quoted_path(const std::filesystem::path& path);
 // over a line either. Invalid UTF-8 becomes U+FFFD.
 std::string escape_for_terminal(std::string_view text);
 
+// A path's bytes for a URI: every byte but unreserved ones and "/" as %XX
+// (upper-case hex), as file URIs and trash info files write them.
+std::string percent_encode_path(std::string_view bytes);
+// The reverse: each valid %XX becomes its byte; anything else stays as it is.
+std::string percent_decode(std::string_view text);
+
 // Unicode White_Space trimmed from both ends.
 std::string_view trim_unicode_whitespace(std::string_view text);
 

@@ -1,5 +1,8 @@
 #include "util/text.hpp"
 
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace oak {
@@ -114,6 +117,30 @@ TEST(ToLowerUnicode, FoldsLettersBeyondAscii) {
   EXPECT_EQ(to_lower_unicode("BLIN\xE2\x84\xAA"), "blink");  // KELVIN SIGN lower-cases to k
   EXPECT_EQ(to_lower_unicode("\xC3\x84RGER"), "\xC3\xA4rger");
   EXPECT_EQ(to_lower_unicode("\xD0\x9F\xD0\xA0"), "\xD0\xBF\xD1\x80");  // Cyrillic
+}
+
+TEST(PercentEncoding, EveryByteComesBackAndOnlyUnreservedOnesAndSlashStayPlain) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::string encoded = percent_encode_path(all);
+  EXPECT_EQ(percent_decode(encoded), all);
+  std::string plain;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] == '%') {
+      i += 2;
+      continue;
+    }
+    plain += encoded[i];
+  }
+  EXPECT_EQ(plain, "-./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz~");
+  EXPECT_EQ(percent_encode_path("/home/ann/my file%.rs"), "/home/ann/my%20file%25.rs");
+}
+
+TEST(PercentEncoding, MalformedEscapesStayAsTheyAre) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"%41%62", "Ab"}, {"%e2%82%AC", "\xE2\x82\xAC"}, {"%", "%"}, {"a%4", "a%4"}, {"%zz%4g", "%zz%4g"}, {"%%41", "%A"},
+  };
+  for (const auto& [text, decoded] : cases) EXPECT_EQ(percent_decode(text), decoded) << text;
 }
 
 }  // namespace
