@@ -76,16 +76,89 @@ wait_for() {
   return 1
 }
 
-# private_project WORK: a home, settings and state of their own under WORK,
-# and a project WORK/project whose src/main.rs holds an empty main; sets
-# $project and $main_rs.
-private_project() {
+# private_home WORK: a home, settings and state of their own under WORK,
+# with no settings file or API key from the caller's environment.
+private_home() {
   export HOME="$1/home" XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state"
   unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY
-  mkdir -p "$HOME" "$1/project/src"
+  mkdir -p "$HOME"
+}
+
+# keep_rust_toolchain: rustup's tool chain stays where it is once HOME is
+# private. Call before private_home.
+keep_rust_toolchain() {
+  export RUSTUP_HOME="${RUSTUP_HOME:-$HOME/.rustup}" CARGO_HOME="${CARGO_HOME:-$HOME/.cargo}"
+}
+
+# found_or_skip VAR NAME...: sets VAR to the first NAME found on PATH (look
+# before PATH is made private); when there is none, the test ends here as
+# skipped, which counts as passed.
+found_or_skip() {
+  local var=$1 name found
+  shift
+  for name in "$@"; do
+    found=$(command -v "$name" || true)
+    if [[ -n "$found" ]]; then
+      printf -v "$var" '%s' "$found"
+      return 0
+    fi
+  done
+  echo "note: this machine has no $1; the test is skipped"
+  passed
+  exit 0
+}
+
+# private_project WORK: private_home WORK and a project WORK/project whose
+# src/main.rs holds an empty main; sets $project and $main_rs.
+private_project() {
+  private_home "$1"
+  mkdir -p "$1/project/src"
   project="$1/project"
   main_rs="$project/src/main.rs"
   printf 'fn main() {}\n' >"$main_rs"
+}
+
+# c_project DIR: a small C program of two files for clangd, DIR/app/main.c
+# calling helper() of DIR/lib/helper.c, and the compilation database above
+# both; sets $c. The window opens DIR/app, so the tree has one row under its
+# root and helper.c is known to clangd through the database alone.
+c_project() {
+  c=$1
+  mkdir -p "$c/app" "$c/lib"
+  cat >"$c/lib/helper.c" <<'C'
+int helper(int value) { return value * 2; }
+C
+  cat >"$c/app/main.c" <<'C'
+#include <stdio.h>
+
+int helper(int value);
+
+int main(void) {
+  int twice = helper(21);
+  printf("%d\n", twice);
+  return 0;
+}
+C
+  cat >"$c/compile_commands.json" <<J
+[{"directory": "$c/app", "file": "$c/app/main.c", "arguments": ["cc", "-c", "main.c"]},
+ {"directory": "$c/lib", "file": "$c/lib/helper.c", "arguments": ["cc", "-c", "helper.c"]}]
+J
+}
+
+# logging_clangd CLANGD DIR LOG: DIR/clangd runs CLANGD with its verbose
+# log added to LOG, which shows what clangd was sent and what it did.
+logging_clangd() {
+  printf '#!/bin/sh\nexec "%s" --log=verbose "$@" 2>>"%s"\n' "$1" "$3" >"$2/clangd"
+  chmod +x "$2/clangd"
+}
+
+# open_main_c: opens c_project's main.c from the tree (its root, then its
+# one file). The editor's text starts at x 237, line 1 centred at y 222, 7
+# by 14 pixels a cell; sets $call_x and $call_y on "helper(21)" of line 6.
+open_main_c() {
+  step click 67 71
+  step click 67 101
+  call_x=335 call_y=292
 }
 
 has_ended() { ! kill -0 "$1" 2>/dev/null; }
@@ -102,6 +175,27 @@ window_up() {
   "$X11_TOOL" wait OAKBENCH 30 || fail "no window named OAKBENCH appeared ($(cat "$1/stderr"))"
   wait_until_drawn "$1/probe.ppm"
 }
+
+# start_app ARGUMENTS...: OAKBENCH with ARGUMENTS in the background, its
+# output in $work/stdout and $work/stderr, and no model server unless the
+# caller names one in OAKBENCH_MODEL_SERVER_URL (put before the call like
+# any other variable for the program); sets $app_pid and returns once the
+# window has drawn its first frame.
+start_app() {
+  OAKBENCH_MODEL_SERVER_URL="${OAKBENCH_MODEL_SERVER_URL:-http://127.0.0.1:9}" \
+    "$OAKBENCH" "$@" >"$work/stdout" 2>"$work/stderr" &
+  app_pid=$!
+  window_up "$work"
+}
+
+# close_app: closes the window of start_app's program and expects it to end
+# with status 0.
+close_app() {
+  close_and_wait "$app_pid" "$work/stderr"
+  app_pid=""
+}
+
+passed() { echo "1 passed, 0 failed"; }
 
 # close_and_wait PID [STDERR_FILE]: closes the OAKBENCH window the way a
 # window manager would and expects PID to end with status 0 soon after.

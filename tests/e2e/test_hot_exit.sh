@@ -10,12 +10,7 @@ backups="$work/state/oakbench/backups"
 
 start_xvfb
 cd "$work"
-launch() {
-  OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" PATH="/usr/bin:/bin" "$OAKBENCH" "$project" \
-    >"$work/stdout" 2>"$work/stderr" &
-  app_pid=$!
-  window_up "$work"
-}
+launch() { PATH="/usr/bin:/bin" start_app "$project"; }
 backed_up() { grep -rqs "unsaved words" "$backups"; }
 
 launch
@@ -49,7 +44,6 @@ step click 600 300
 step key ctrl+s
 wait_for 10 grep -q "unsaved words" "$main_rs" || fail "the restored edits were not saved: $(cat "$main_rs")"
 
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
+close_app
 [[ -z "$(ls -A "$backups")" ]] || fail "a clean close left backups: $(ls -R "$backups")"
-echo "1 passed, 0 failed"
+passed

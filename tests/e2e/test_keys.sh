@@ -7,18 +7,10 @@
 source "$(dirname "$0")/lib.sh"
 begin_test "$@"
 
-# Found before HOME and PATH are made private.
-real_cargo=$(command -v cargo || true)
-if [[ -z "$real_cargo" ]]; then
-  echo "note: this machine has no cargo; the test is skipped"
-  echo "1 passed, 0 failed"
-  exit 0
-fi
-export RUSTUP_HOME="${RUSTUP_HOME:-$HOME/.rustup}" CARGO_HOME="${CARGO_HOME:-$HOME/.cargo}"
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY
-mkdir -p "$HOME" "$work/bin" "$work/host/src"
+found_or_skip real_cargo cargo
+keep_rust_toolchain
+private_home "$work"
+mkdir -p "$work/bin" "$work/host/src"
 host="$work/host"
 printf '[package]\nname = "host"\nversion = "0.1.0"\nedition = "2021"\n' >"$host/Cargo.toml"
 printf 'fn main() {\n    println!("built and run by a key");\n}\n' >"$host/src/main.rs"
@@ -41,10 +33,7 @@ start_server --demo --protocol openai
 start_xvfb
 cd "$host"
 OAKBENCH_MODEL_SERVER_URL="$server_url" OAKBENCH_MODEL_SERVER_PROTOCOL=openai OAKBENCH_MODEL=oakbench-demo \
-  PATH="$work/bin:$(dirname "$real_cargo"):/usr/bin:/bin" CARGO_TARGET_DIR="$work/target" \
-  "$OAKBENCH" "$host" >"$work/stdout" 2>"$work/stderr" &
-app_pid=$!
-window_up "$work"
+  PATH="$work/bin:$(dirname "$real_cargo"):/usr/bin:/bin" CARGO_TARGET_DIR="$work/target" start_app "$host"
 
 # The setup check asks cargo for its version (and for cargo-generate's).
 wait_for 20 runs_done 2 || fail "the setup check did not run cargo: $(cat "$work/cargo.runs" 2>/dev/null)"
@@ -73,4 +62,4 @@ step key ctrl+q
 wait_for 10 has_ended "$app_pid" || fail "Ctrl+Q did not close the window"
 wait "$app_pid" || fail "exit status $? after Ctrl+Q ($(cat "$work/stderr"))"
 app_pid=""
-echo "1 passed, 0 failed"
+passed

@@ -9,42 +9,13 @@ source "$(dirname "$0")/lib.sh"
 begin_test "$@"
 command -v clangd >/dev/null || fail "clangd is not installed (scripts/setup.sh installs it)"
 
-private_project "$work"
-# The open folder holds main.c alone, so the tree has one row under its
-# root; the definition lives in ../lib, known to clangd through the
-# compilation database above both.
-c="$work/cproj"
-mkdir -p "$c/app" "$c/lib"
-cat >"$c/lib/helper.c" <<'C'
-int helper(int value) { return value * 2; }
-C
-cat >"$c/app/main.c" <<'C'
-#include <stdio.h>
-
-int helper(int value);
-
-int main(void) {
-  int twice = helper(21);
-  printf("%d\n", twice);
-  return 0;
-}
-C
-cat >"$c/compile_commands.json" <<J
-[{"directory": "$c/app", "file": "$c/app/main.c", "arguments": ["cc", "-c", "main.c"]},
- {"directory": "$c/lib", "file": "$c/lib/helper.c", "arguments": ["cc", "-c", "helper.c"]}]
-J
+private_home "$work"
+c_project "$work/cproj"
 
 start_xvfb
 cd "$work"
-OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" "$OAKBENCH" "$c/app" >"$work/stdout" 2>"$work/stderr" &
-app_pid=$!
-window_up "$work"
-
-# The editor's text starts at x 237, line 1 centred at y 222, 7 by 14
-# pixels a cell; "helper(21)" on line 6 begins at column 14.
-call_x=335 call_y=292
-step click 67 71
-step click 67 101
+start_app "$c/app"
+open_main_c
 # clangd reads the database and indexes lib/helper.c in the background.
 sleep 5
 
@@ -170,6 +141,5 @@ step type ";"
 step key ctrl+s
 wait_for 10 grep -q '^  assist(2);$' "$c/app/main.c" || fail "the call was not written: $(cat "$c/app/main.c")"
 
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
-echo "1 passed, 0 failed"
+close_app
+passed

@@ -6,16 +6,10 @@
 source "$(dirname "$0")/lib.sh"
 begin_test "$@"
 
-real_clangd=$(command -v clangd || command -v clangd-14 || true)
-if [[ -z "$real_clangd" ]]; then
-  echo "note: this machine has no clangd; the test is skipped"
-  echo "1 passed, 0 failed"
-  exit 0
-fi
+found_or_skip real_clangd clangd clangd-14
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY
-mkdir -p "$HOME" "$work/bin" "$work/cproj"
+private_home "$work"
+mkdir -p "$work/bin" "$work/cproj"
 project="$work/cproj"
 main_c="$project/main.c"
 printf 'int twice(int x);\n' >"$project/util.h"
@@ -23,15 +17,11 @@ printf '#include "util.h"\nint twice(int x) { return 2 * x; }\n' >"$project/util
 printf '#include "util.h"\nint main(void) {\n  return twice(undeclared_thing);\n}\n' >"$main_c"
 
 # The real clangd, its own log kept aside to show what it published.
-printf '#!/bin/sh\nexec "%s" --log=verbose "$@" 2>>"%s"\n' "$real_clangd" "$work/clangd.log" >"$work/bin/clangd"
-chmod +x "$work/bin/clangd"
+logging_clangd "$real_clangd" "$work/bin" "$work/clangd.log"
 
 start_xvfb
 cd "$work"
-OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" PATH="$work/bin:/usr/bin:/bin" "$OAKBENCH" "$project" \
-  >"$work/stdout" 2>"$work/stderr" &
-app_pid=$!
-window_up "$work"
+PATH="$work/bin:/usr/bin:/bin" start_app "$project"
 
 # The tree's rows: the root, then its files in order (main.c first).
 step click 67 71
@@ -67,6 +57,5 @@ step click "${language_tab[@]}"
 sleep 0.5
 screenshot language_server_4_log
 
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
-echo "1 passed, 0 failed"
+close_app
+passed

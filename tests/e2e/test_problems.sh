@@ -8,18 +8,10 @@
 source "$(dirname "$0")/lib.sh"
 begin_test "$@"
 
-# Found before HOME and PATH are made private.
-real_cargo=$(command -v cargo || true)
-if [[ -z "$real_cargo" ]]; then
-  echo "note: this machine has no cargo; the test is skipped"
-  echo "1 passed, 0 failed"
-  exit 0
-fi
-export RUSTUP_HOME="${RUSTUP_HOME:-$HOME/.rustup}" CARGO_HOME="${CARGO_HOME:-$HOME/.cargo}"
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY
-mkdir -p "$HOME" "$work/bin" "$work/host/src"
+found_or_skip real_cargo cargo
+keep_rust_toolchain
+private_home "$work"
+mkdir -p "$work/bin" "$work/host/src"
 
 # A host project (no target set). The error sits on line 39, below the first
 # screen of the editor, so opening it must scroll.
@@ -51,9 +43,7 @@ start_xvfb
 cd "$host"
 OAKBENCH_MODEL_SERVER_URL="$server_url" OAKBENCH_MODEL_SERVER_PROTOCOL=openai \
   OAKBENCH_MODEL=oakbench-demo PATH="$work/bin:$(dirname "$real_cargo"):/usr/bin:/bin" \
-  CARGO_TARGET_DIR="$work/target" "$OAKBENCH" "$host" >"$work/stdout" 2>"$work/stderr" &
-app_pid=$!
-window_up "$work"
+  CARGO_TARGET_DIR="$work/target" start_app "$host"
 
 # Positions in the 1280x800 window: the "▶ Run" menu and its "🔧 Build & Run
 # Project", then, once the build has finished, "🩹 Fix with Model" and the
@@ -107,6 +97,5 @@ step key ctrl+z
 step key ctrl+s
 wait_for 10 grep -q 'MARK' "$main_rs" || fail "Ctrl+Z did not bring back the program before the fix: $(cat "$main_rs")"
 
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
-echo "1 passed, 0 failed"
+close_app
+passed

@@ -19,12 +19,7 @@ state="$work/state/oakbench/window.json"
 
 start_xvfb
 cd "$work"
-launch() {
-  OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" PATH="$work/bin:/usr/bin:/bin" "$OAKBENCH" "$project" \
-    >"$work/stdout" 2>"$work/stderr" &
-  app_pid=$!
-  window_up "$work"
-}
+launch() { PATH="$work/bin:/usr/bin:/bin" start_app "$project"; }
 # brightness X Y: of one pixel of a fresh screenshot.
 brightness() {
   "$X11_TOOL" shot "$work/probe.ppm" || fail "screenshot"
@@ -62,8 +57,7 @@ step drag 200 450 300 450
 step resize OAKBENCH 1100 720
 sleep 1.5
 screenshot window_memory_1_before
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
+close_app
 [[ -s "$state" ]] || fail "no state file at $state"
 
 launch
@@ -95,14 +89,12 @@ holds "$second/b.txt" 'one\ntwo\nthree#' || fail "b.txt holds $(shown "$second/b
   fail "the carets were not restored: a.txt holds $(shown "$project/a.txt"), c.txt $(shown "$project/c.txt")"
 
 # A folder that is gone is left out, and the log says so.
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
+close_app
 rm -rf "$second"
 launch
 sleep 1
 screenshot window_memory_3_folder_gone
 (($(brightness 150 101) < 40)) || fail "the deleted folder is still in the tree"
 grep -q '"second"' "$state" && fail "the state still names the deleted folder"
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
-echo "1 passed, 0 failed"
+close_app
+passed
