@@ -509,12 +509,14 @@ const std::vector<Assist::InlayHint>& Assist::inlay_hints(Client& client, const 
       client.update_document(tab.path, model.text());
       const auto end = client.position(tab.path, model.text().size());
       if (!end) return none;
+      // clangd before 15 has them under its own name, which only its answer
+      // to initialize tells: until then, asked again on a later frame.
+      const auto server = client.server_for(tab.path);
+      if (!server || !server->capabilities().is_object()) return none;
       const std::filesystem::path path = tab.path;
       const std::uint64_t version = model.version();
       hints_ = {path, version, true, {}};
-      // clangd before 15 has them under its own name.
-      const auto server = client.server_for(tab.path);
-      const bool own_name = server && !server->capabilities().contains("inlayHintProvider") &&
+      const bool own_name = !server->capabilities().contains("inlayHintProvider") &&
                             server->capabilities().value("clangdInlayHintsProvider", false);
       pending_->hints = client.request(
           tab.path, own_name ? "clangd/inlayHints" : "textDocument/inlayHint",
