@@ -14,10 +14,7 @@ cd "$work"
 launch() {
   private_project "$work/$1"
   printf 'plain notes\n' >"$project/src/notes.txt"
-  OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" PATH="/usr/bin:/bin" "$OAKBENCH" "$project" \
-    >"$work/stdout" 2>"$work/stderr" &
-  app_pid=$!
-  window_up "$work"
+  PATH="/usr/bin:/bin" start_app "$project"
 }
 # edit ROW TEXT: opens the file on that row of the tree (131: main.rs,
 # 161: notes.txt; the root and src are opened first) and types TEXT at the
@@ -111,4 +108,4 @@ expect_exit
 [[ "$(cat "$project/src/notes.txt")" == 'plain notes' ]] ||
   fail "Don't Save wrote notes.txt as: $(cat "$project/src/notes.txt")"
 [[ -z "$(ls -A "$backups")" ]] || fail "closing with Don't Save left backups: $(ls -R "$backups")"
-echo "1 passed, 0 failed"
+passed

@@ -17,10 +17,7 @@ big_lines >"$project/src/big.rs"
 
 start_xvfb
 cd "$work"
-OAKBENCH_MODEL_SERVER_URL="http://127.0.0.1:9" PATH="/usr/bin:/bin" "$OAKBENCH" "$project" \
-  >"$work/stdout" 2>"$work/stderr" &
-app_pid=$!
-window_up "$work"
+PATH="/usr/bin:/bin" start_app "$project"
 
 # The tree's rows: the root, src, then big.rs (before main.rs).
 step click 67 71
@@ -44,6 +41,5 @@ changes=$(diff <(big_lines) "$project/src/big.rs" || true)
 [[ "$changes" == $'9990c9990\n<     let needle_9990 = 9990;\n---\n>     let FOUND_9990 = 9990;' ]] ||
   fail "expected the match on line 9990 to be replaced, got: $changes"
 
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
-echo "1 passed, 0 failed"
+close_app
+passed

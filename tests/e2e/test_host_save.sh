@@ -58,6 +58,5 @@ for file in calculate-memory.rhai memory.x cargo-generate.toml LICENSE-MIT LICEN
 done
 grep -q 'Wrote Cargo.toml' "$work/stdout" && fail "the user's manifest was announced as written"
 
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
-echo "1 passed, 0 failed"
+close_app
+passed

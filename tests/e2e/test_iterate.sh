@@ -15,9 +15,7 @@ start_server --demo --protocol openai --piece-delay-ms 60 --record "$work/reques
 start_xvfb
 cd "$work"
 OAKBENCH_MODEL_SERVER_URL="$server_url" OAKBENCH_MODEL_SERVER_PROTOCOL=openai \
-  OAKBENCH_MODEL=oakbench-demo PATH="/usr/bin:/bin" "$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
-app_pid=$!
-window_up "$work"
+  OAKBENCH_MODEL=oakbench-demo PATH="/usr/bin:/bin" start_app "$project"
 
 # Positions in the 1280x800 window: the prompt field (at the top of the
 # central panel, tab or no tab), the tree's rows (root, src, main.rs), a
@@ -67,6 +65,5 @@ screenshot iterate_4_stopped
 [[ "$(sha256sum <"$main_rs")" == "$before" ]] || fail "the stopped generation changed src/main.rs: $(cat "$main_rs")"
 (($(wc -l <"$work/requests.jsonl") == 3)) || fail "expected three requests: $(cat "$work/requests.jsonl")"
 
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
-echo "1 passed, 0 failed"
+close_app
+passed

@@ -23,9 +23,7 @@ start_server --protocol openai --answer-file "$work/answer"
 export OAKBENCH_MODEL_SERVER_URL="$server_url" OAKBENCH_MODEL_SERVER_PROTOCOL=openai OAKBENCH_MODEL=oakbench-demo
 
 start_xvfb
-"$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
-app_pid=$!
-window_up "$work"
+start_app "$project"
 # The prompt field at the top of the central panel, in a 1280x800 window.
 step click 600 71
 step type "Change a and b"
@@ -52,6 +50,5 @@ step click "${DARK_THEME_X:-1075}" "${DARK_THEME_Y:-64}"
 sleep 0.5
 screenshot history_dark
 grep -q 'Change a and b' "$(find "$XDG_STATE_HOME" -name 000002.prompt)" || fail "the version names no prompt"
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
-echo "1 passed, 0 failed"
+close_app
+passed

@@ -19,9 +19,7 @@ start_server --protocol openai --answer-file "$work/answer"
 export OAKBENCH_MODEL_SERVER_URL="$server_url" OAKBENCH_MODEL_SERVER_PROTOCOL=openai OAKBENCH_MODEL=oakbench-demo
 
 start_xvfb
-"$OAKBENCH" "$project" >"$work/stdout" 2>"$work/stderr" &
-app_pid=$!
-window_up "$work"
+start_app "$project"
 # Positions in the 1280x800 window: the tree's rows (root, src, main.rs),
 # the prompt field at the top of the central panel.
 step click 67 71
@@ -47,6 +45,5 @@ step key ctrl+s
 wait_for 10 grep -q 'let a = 10;' "$main_rs" || fail "Ctrl+Z did not bring the undone change back: $(cat "$main_rs")"
 grep -q 'let b = 20;' "$main_rs" || fail "Ctrl+Z lost the kept change: $(cat "$main_rs")"
 screenshot review_undo_3_redone
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
-echo "1 passed, 0 failed"
+close_app
+passed

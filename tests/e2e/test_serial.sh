@@ -77,6 +77,5 @@ grep -qxF "🔌 $work/a is back" "$saved" || fail "no is-back line in: $(cat "$s
 grep -qxF "back again" "$saved" || fail "nothing read after it came back: $(cat "$saved")"
 screenshot serial_3_back
 
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
-echo "1 passed, 0 failed"
+close_app
+passed

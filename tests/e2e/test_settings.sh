@@ -57,6 +57,5 @@ step click 1060 101
 grep -q '^theme = "light"$' "$settings" || fail "the theme was not kept: $(cat "$settings")"
 screenshot settings_4_light
 
-close_and_wait "$app_pid" "$work/stderr"
-app_pid=""
-echo "1 passed, 0 failed"
+close_app
+passed
