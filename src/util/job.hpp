@@ -31,6 +31,12 @@ class JobHandle {
  protected:
   std::stop_source stop_;
   std::atomic<bool> finished_{false};
+
+ private:
+  friend class JobRunner;
+  // Set once the outcome is queued for the GUI and `busy` cleared, after
+  // finished(): until then a drained queue may still lack the outcome.
+  std::atomic<bool> handed_over_{false};
 };
 
 template <class Outcome>
@@ -112,11 +118,12 @@ class JobRunner {
       if (entry.thread.joinable()) entry.thread.join();
   }
 
-  // Jobs started and not yet finished.
+  // Jobs started whose outcome has not yet been handed over: once this is
+  // 0, a drain of the queue runs every `then`.
   std::size_t running() const {
     std::lock_guard lock(mutex_);
     std::size_t n = 0;
-    for (const auto& entry : threads_) n += entry.job->finished() ? 0 : 1;
+    for (const auto& entry : threads_) n += entry.job->handed_over_.load() ? 0 : 1;
     return n;
   }
 
@@ -135,6 +142,7 @@ class JobRunner {
     // queue is sure to get this result too.
     if (then) results_.queue([job, then] { then(*job->outcome()); });
     if (busy) busy->set(false);
+    job->handed_over_.store(true);
     GuiContextHandle repaint;
     {
       std::lock_guard lock(repaint_mutex_);

@@ -396,10 +396,13 @@ TEST(CargoRunnerShutdownTest, DestroyingTheAppEndsCargosWholeProcessGroup) {
   app.reset();
 
   EXPECT_TRUE(log.get().ends_with("⏹ Stopped.")) << log.get();
-  // The orphaned sleeper is ours to reap once killed; alive, it never is.
+  // Every orphan of the group is ours to reap once it has ended: the sleeper
+  // once killed (alive, it never is), and the shell's `mv`, which may still
+  // be ending when the ids appear, since the rename comes before its exit.
   const bool gone = testing::wait_until([&] {
     int status = 0;
-    (void)::waitpid(sleeper, &status, WNOHANG);
+    while (::waitpid(-group, &status, WNOHANG) > 0) {
+    }
     return ::kill(-group, 0) != 0 && errno == ESRCH;
   });
   EXPECT_TRUE(gone) << "process group " << group << " outlived the window";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -33,7 +34,10 @@ TEST(JobRunner, TheOutcomeIsStoredAndReachesTheGuiOnlyWhenTheQueueIsDrained) {
                                      [&](const std::string& outcome) { seen.push_back(outcome); }, {}, [] {
                                        return std::string("no thread");
                                      });
-  ASSERT_TRUE(eventually([&] { return job->finished(); }));
+  // finished() comes a moment before the result is queued; running() counts
+  // the job until it is.
+  ASSERT_TRUE(eventually([&] { return jobs.running() == 0; }));
+  EXPECT_TRUE(job->finished());
   EXPECT_EQ(job->outcome(), "built");
   EXPECT_TRUE(seen.empty()) << "nothing runs on the worker's behalf before the GUI drains its queue";
   queue.run();
@@ -79,6 +83,30 @@ TEST(JobRunner, TheResultIsQueuedBeforeBusyClears) {
   const bool queued_while_busy_held = busy.with([&](bool&) { return eventually([&] { return !queue.empty(); }); });
   EXPECT_TRUE(queued_while_busy_held);
   ASSERT_TRUE(eventually([&] { return !busy.get(); }));
+}
+
+// What a caller about to drain the queue waits on: running() drops only
+// once the outcome is queued and busy is clear, never at finished() alone.
+TEST(JobRunner, AJobCountsAsRunningUntilItsOutcomeIsHandedOver) {
+  RunQueue queue;
+  JobRunner jobs(queue);
+  SharedCell<bool> busy{false};
+  std::atomic<bool> open{false};
+  auto job = jobs.start<int>(
+      [&](std::stop_token) {
+        while (!open) std::this_thread::sleep_for(1ms);
+        return 5;
+      },
+      [](const int&) {}, {.busy = busy}, [] { return 0; });
+  // Holding busy's lock stops the worker between queueing and clearing it.
+  const std::size_t running_while_held = busy.with([&](bool&) {
+    open = true;
+    EXPECT_TRUE(eventually([&] { return job->finished() && !queue.empty(); }));
+    return jobs.running();
+  });
+  EXPECT_EQ(running_while_held, 1u);
+  EXPECT_TRUE(eventually([&] { return jobs.running() == 0; }));
+  EXPECT_FALSE(busy.get());
 }
 
 TEST(JobRunner, StopReachesTheWorkThroughItsTokenAndItsCallbacks) {
