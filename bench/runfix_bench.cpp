@@ -6,9 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -23,13 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string answer(const std::string& code) { return "```rust\n" + code + "```\n"; }
-
-std::string firmware(const std::string& printed) {
-  return "#![no_std]\n#![no_main]\n\nboard_rt::entry!(start);\n\nfn start() -> ! {\n    board_rt::println!(\"{}\", " +
-         printed + ");\n    board_rt::exit(0)\n}\n";
-}
-
 void BM_RoundOverhead(benchmark::State& state) {
   std::string why;
   const auto chain = oak::testing::board_toolchain(why);
@@ -37,17 +28,18 @@ void BM_RoundOverhead(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
-  const char* path = std::getenv("PATH");
-  ::setenv("PATH", (chain->bin.string() + ":" + (path ? path : "")).c_str(), 1);
+  const oak::testing::ToolchainFirstOnPath on_path(*chain);
   oak::testing::TempDir dir;
   const fs::path project = dir / "blinky";
   fs::create_directories(project / "src");
-  std::ofstream(project / "Cargo.toml") << oak::testing::board_manifest("blinky", *chain);
+  oak::testing::write_file(project / "Cargo.toml", oak::testing::board_manifest("blinky", *chain));
   double longest_ms = 0;
   for (auto _ : state) {
     // Answers in turn: each loop starts from the first.
     oak::testing::ModelServer server(
-        {.protocol = "openai", .answers = {answer(firmware("missing_value")), answer(firmware("\"fixed\""))}});
+        {.protocol = "openai",
+         .answers = {oak::testing::board_answer(oak::testing::printing_program("missing_value")),
+                     oak::testing::board_answer(oak::testing::printing_program("\"fixed\""))}});
     oak::Settings settings;
     settings.model_server_url = server.url();
     settings.model_server_protocol = "openai";

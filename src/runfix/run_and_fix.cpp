@@ -5,6 +5,7 @@
 
 #include "build/cargo_texts.hpp"
 #include "build/fix_prompt.hpp"
+#include "codegen/code_file.hpp"
 #include "runfix/rounds.hpp"
 #include "util/bounded_text.hpp"
 #include "util/file_io.hpp"
@@ -65,29 +66,30 @@ void save_round(const LoopTask& task, const LandedCode& code) {
 
 // A round whose build was stopped did not finish: the file goes back to
 // what it held before the round, and the round's code stays in the history.
-void take_back_round(const LoopTask& task, Transcript& log, const LandedCode& code, int round) {
-  if (!code.before) return;
+// Gives why the file still holds the round's code, when it does.
+std::optional<std::string> take_back_round(const LoopTask& task, Transcript& log, const LandedCode& code, int round) {
+  if (!code.before) return std::nullopt;
+  const std::string kept_round = "round " + std::to_string(round) + "'s code";
+  // The link may have been made while the round built.
+  if (auto refused = code_target_refusal(code.file)) return "⚠️ " + *refused + "; nothing was written back";
   const std::string name = path_display(code.file.filename());
   if (!task.request.history_root.empty()) {
-    if (const Status kept = workspace::FileHistory(task.request.history_root).record(code.file, code.text); !kept) {
-      log.line("⚠️ Kept round " + std::to_string(round) + "'s code in " + name +
-               ": it could not be kept in the history (" + kept.error().message + ")");
-      return;
-    }
+    if (const Status kept = workspace::FileHistory(task.request.history_root).record(code.file, code.text); !kept)
+      return "⚠️ Kept " + kept_round + " in " + name + ": it could not be kept in the history (" +
+             kept.error().message + ")";
   }
-  if (const Status written = write_file_atomically(code.file, *code.before); !written) {
-    log.line("⚠️ " + name + " still holds round " + std::to_string(round) + "'s code: " + written.error().message);
-    return;
-  }
+  if (const Status written = write_file_atomically(code.file, *code.before); !written)
+    return "⚠️ " + name + " still holds " + kept_round + ": " + written.error().message;
   if (task.to_gui && task.code_landed)
     task.to_gui([back = LandedCode{code.file, *code.before, code.text}, landed = task.code_landed] { landed(back); });
   log.line(round > 1 ? "↩ " + name + " holds round " + std::to_string(round - 1) +
                            "'s code again; the stopped round's is in 🕘 History"
                      : "↩ " + name + " holds what it held before again; the stopped round's code is in 🕘 History");
+  return std::nullopt;
 }
 
 std::optional<std::string> program_for_fix(const LoopTask& task) {
-  if (!task.prompt_carries_program) return std::nullopt;
+  if (!task.prompt_carries_program || code_target_refusal(task.request.target)) return std::nullopt;
   auto text = read_regular_file(task.request.target, task.max_open_bytes);
   if (!text || text->more) return std::nullopt;
   return std::move(text->bytes);
@@ -128,8 +130,10 @@ LoopOutcome loop(const LoopTask& task, std::stop_token stop) {
     built_at = std::chrono::steady_clock::now();
     log.take_step();
     if (stop.stop_requested()) {
-      take_back_round(task, log, *generation.landed, round);
-      return finish(task, log, {Kind::stopped, "⏹ Stopped.", round, last_build, longest_gap});
+      const std::optional<std::string> not_taken_back = take_back_round(task, log, *generation.landed, round);
+      return finish(task, log,
+                    {Kind::stopped, not_taken_back ? "⏹ Stopped. " + *not_taken_back : "⏹ Stopped.", round,
+                     last_build, longest_gap});
     }
     if (!built.result) return finish(task, log, {Kind::failed, "❌ The build did not run to its end; the output panel says why", round, last_build});
     last_build = built.result;

@@ -16,7 +16,6 @@
 #include "platform/process.hpp"
 #include "support/board_toolchain.hpp"
 #include "support/temp_dir.hpp"
-#include "tooling/project_files.hpp"
 #include "util/log_cell.hpp"
 
 namespace oak {
@@ -24,18 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string program(const std::string& body) {
-  return "#![no_std]\n#![no_main]\n\nboard_rt::entry!(start);\n\nfn start() -> ! {\n" + body + "\n}\n";
-}
+using testing::board_program;
 
-class BoardEmulator : public ::testing::Test {
+class BoardEmulator : public testing::BoardToolchainFixture {
  protected:
-  void SetUp() override {
-    std::string why;
-    chain_ = testing::board_toolchain(why);
-    if (!chain_) GTEST_SKIP() << why;
-    on_path_.emplace(*chain_);
-  }
   void TearDown() override {
     emulator_.shut_down();
     jobs_.stop_and_join();
@@ -69,8 +60,6 @@ class BoardEmulator : public ::testing::Test {
 
   bool ended() { return status_.get().find("The program") != std::string::npos; }
 
-  std::optional<testing::BoardToolchain> chain_;
-  std::optional<testing::ToolchainFirstOnPath> on_path_;
   testing::TempDir dir_;
   RunQueue queue_;
   JobRunner jobs_{queue_};
@@ -104,7 +93,7 @@ TEST_F(BoardEmulator, TheProgramsUartAndSemihostingOutputAndItsExitStatusShow) {
   };
   int n = 0;
   for (const auto& c : cases) {
-    const fs::path root = project("run" + std::to_string(n++), program(c.body));
+    const fs::path root = project("run" + std::to_string(n++), board_program(c.body));
     start(root);
     ASSERT_TRUE(drain_until([&] { return ended(); })) << status_.get() << "\n" << build_log_.get();
     ASSERT_TRUE(built_ && built_->succeeded) << build_log_.get();
@@ -117,7 +106,7 @@ TEST_F(BoardEmulator, TheProgramsUartAndSemihostingOutputAndItsExitStatusShow) {
 }
 
 TEST_F(BoardEmulator, StopEndsAProgramThatLoopsForEverAndLeavesNoQemu) {
-  const fs::path root = project("forever", program("    board_rt::println!(\"looping\");\n    loop {}"));
+  const fs::path root = project("forever", board_program("    board_rt::println!(\"looping\");\n    loop {}"));
   start(root);
   ASSERT_TRUE(drain_until([&] { return serial_.get().find("looping") != std::string::npos; }))
       << status_.get() << build_log_.get();
@@ -139,7 +128,7 @@ TEST_F(BoardEmulator, StopEndsAProgramThatLoopsForEverAndLeavesNoQemu) {
 TEST_F(BoardEmulator, ADebugRunWaitsHaltedForGdbOnItsPortAndGdbDrivesIt) {
   const auto gdb = board::find_program(board::gdb_names());
   if (!gdb) GTEST_SKIP() << "no GDB for RISC-V here";
-  const fs::path root = project("debugged", program("    board_rt::println!(\"debugged\");\n    board_rt::exit(0)"));
+  const fs::path root = project("debugged", board_program("    board_rt::println!(\"debugged\");\n    board_rt::exit(0)"));
   start(root, true);
   ASSERT_TRUE(drain_until([&] { return status_.get().starts_with("🐞 debugged waits for GDB"); }))
       << status_.get() << build_log_.get();
@@ -170,7 +159,7 @@ TEST_F(BoardEmulator, ADebugRunWaitsHaltedForGdbOnItsPortAndGdbDrivesIt) {
 }
 
 TEST_F(BoardEmulator, WithoutQemuNothingIsBuiltAndTheFixIsSaid) {
-  const fs::path root = project("noqemu", program("    board_rt::exit(0)"));
+  const fs::path root = project("noqemu", board_program("    board_rt::exit(0)"));
   ::setenv("PATH", chain_->bin.string().c_str(), 1);
   start(root);
   EXPECT_EQ(status_.get(), board::kQemuMissing);

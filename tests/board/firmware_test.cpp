@@ -13,7 +13,6 @@
 #include "platform/process.hpp"
 #include "support/board_toolchain.hpp"
 #include "support/temp_dir.hpp"
-#include "tooling/project_files.hpp"
 #include "util/log_cell.hpp"
 #include "util/terminal_escapes.hpp"
 
@@ -21,31 +20,15 @@ namespace oak {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BoardToolchain;
+using testing::board_program;
 using testing::TempDir;
 
 constexpr const char* kTarget = "riscv64imac-unknown-none-elf";
 
-class FirmwareTest : public ::testing::Test {
+class FirmwareTest : public testing::BoardToolchainFixture {
  protected:
-  void SetUp() override {
-    std::string why;
-    chain_ = testing::board_toolchain(why);
-    if (!chain_) GTEST_SKIP() << why;
-  }
-
-  // The project as a save of src/main.rs leaves it: build.rs, memory.x and
-  // .cargo/config.toml from the editor's templates, beside a manifest that
-  // takes the stand-in runtime.
   fs::path write_project(const std::string& name, const std::string& main_rs) {
-    const fs::path root = dir_ / name;
-    testing::write_file(root / "Cargo.toml", testing::board_manifest(name, *chain_));
-    // A saved file's folder exists already.
-    fs::create_directories(root / "src");
-    const auto written = tooling::regenerate_project_files(main_rs, root / "src" / "main.rs", "", "", LogCell());
-    EXPECT_EQ(written.root, root);
-    EXPECT_FALSE(written.new_manifest);
-    return root;
+    return testing::write_board_project(dir_.path(), name, main_rs, *chain_);
   }
 
   ProcessOutput run(const std::string& program, std::vector<std::string> args, const fs::path& cwd = {}) {
@@ -78,27 +61,17 @@ class FirmwareTest : public ::testing::Test {
                            "-monitor", "none", "-serial", "stdio", "-kernel", image.string()});
   }
 
-  std::optional<BoardToolchain> chain_;
   TempDir dir_;
 };
 
 TEST_F(FirmwareTest, BuildsARiscVImageThatPrintsOnTheUartAndExitsCleanly) {
-  const auto root = write_project("greeting", R"(#![no_std]
-#![no_main]
-
-use board_rt::println;
-
-board_rt::entry!(start);
-
-fn start() -> ! {
-    let mut sum = 0u32;
+  const auto root = write_project("greeting", board_program(R"(    let mut sum = 0u32;
     for i in 1..=10 {
         sum += i;
     }
     println!("board: sum of 1..=10 is {}", sum);
-    board_rt::exit(0)
-}
-)");
+    board_rt::exit(0))",
+                                             "use board_rt::println;\n\n"));
   ASSERT_TRUE(fs::is_regular_file(root / ".cargo" / "config.toml"));
   ASSERT_TRUE(fs::is_regular_file(root / "memory.x"));
 
@@ -119,33 +92,17 @@ fn start() -> ! {
 }
 
 TEST_F(FirmwareTest, AFailingOrPanickingProgramEndsQemuWithItsStatus) {
-  const auto root = write_project("failing", R"(#![no_std]
-#![no_main]
-
-board_rt::entry!(start);
-
-fn start() -> ! {
-    board_rt::println!("about to fail");
-    board_rt::exit(3)
-}
-)");
+  const auto root = write_project("failing", board_program(R"(    board_rt::println!("about to fail");
+    board_rt::exit(3))"));
   ASSERT_TRUE(build(root).status.success());
   const auto failed = boot(elf(root, "failing"));
   EXPECT_EQ(failed.status.code, 3) << failed.out << failed.err;
   EXPECT_NE(failed.out.find("about to fail"), std::string::npos) << failed.out;
 
-  const auto panicking = write_project("panicking", R"(#![no_std]
-#![no_main]
-
-board_rt::entry!(start);
-
-fn start() -> ! {
-    let readings = [3u8, 1, 4];
+  const auto panicking = write_project("panicking", board_program(R"(    let readings = [3u8, 1, 4];
     let at = readings.len() + readings[1] as usize;
     board_rt::println!("reading {}", readings[at]);
-    board_rt::exit(0)
-}
-)");
+    board_rt::exit(0))"));
   ASSERT_TRUE(build(panicking).status.success());
   const auto panicked = boot(elf(panicking, "panicking"));
   EXPECT_EQ(panicked.status.code, 101) << panicked.out << panicked.err;
@@ -153,17 +110,9 @@ fn start() -> ! {
 }
 
 TEST_F(FirmwareTest, ATypeErrorIsReportedByRustcWithItsCodeAndPlace) {
-  const auto root = write_project("mistyped", R"(#![no_std]
-#![no_main]
-
-board_rt::entry!(start);
-
-fn start() -> ! {
-    let blinks: u32 = "four";
+  const auto root = write_project("mistyped", board_program(R"(    let blinks: u32 = "four";
     board_rt::println!("{}", blinks);
-    board_rt::exit(0)
-}
-)");
+    board_rt::exit(0))"));
   const auto built = build(root);
   EXPECT_FALSE(built.status.success());
   EXPECT_NE(built.err.find("error[E0308]: mismatched types"), std::string::npos) << built.err;
@@ -173,19 +122,11 @@ fn start() -> ! {
 
 TEST_F(FirmwareTest, TheLinkKeepsToTheBoardsMemoryMap) {
   // Twice the board's 128 KiB of RAM: memory.x must make the link fail.
-  const auto root = write_project("oversized", R"(#![no_std]
-#![no_main]
-
-static TABLE: [u8; 256 * 1024] = [7; 256 * 1024];
-
-board_rt::entry!(start);
-
-fn start() -> ! {
-    let at = unsafe { core::ptr::read_volatile(&TABLE.len()) } - 1;
+  const std::string program = board_program(R"(    let at = unsafe { core::ptr::read_volatile(&TABLE.len()) } - 1;
     board_rt::println!("{}", TABLE[at]);
-    board_rt::exit(0)
-}
-)");
+    board_rt::exit(0))",
+                                            "static TABLE: [u8; 256 * 1024] = [7; 256 * 1024];\n\n");
+  const auto root = write_project("oversized", program);
   const auto built = build(root);
   EXPECT_FALSE(built.status.success());
   EXPECT_NE(built.err.find("RAM"), std::string::npos) << built.err;
@@ -195,18 +136,11 @@ fn start() -> ! {
 // What the board's linker says of a program too large for its RAM reaches
 // the Problems view as one row without a place, for the model to fix.
 TEST_F(FirmwareTest, AProgramTooLargeForTheBoardsRamIsOneProblemWithoutAPlace) {
-  const auto root = write_project("toolarge", R"(#![no_std]
-#![no_main]
-
-static mut BUFFER: [u8; 192 * 1024] = [0; 192 * 1024];
-
-board_rt::entry!(start);
-
-fn start() -> ! {
-    unsafe { core::ptr::write_volatile(core::ptr::addr_of_mut!(BUFFER) as *mut u8, 1) };
-    board_rt::exit(0)
-}
-)");
+  const std::string program =
+      board_program("    unsafe { core::ptr::write_volatile(core::ptr::addr_of_mut!(BUFFER) as *mut u8, 1) };\n"
+                    "    board_rt::exit(0)",
+                    "static mut BUFFER: [u8; 192 * 1024] = [0; 192 * 1024];\n\n");
+  const auto root = write_project("toolarge", program);
   const auto built = build(root);
   ASSERT_FALSE(built.status.success());
   const build::BuildResult result = build::read_build_result(log_text_of(built.err), root, 1 << 20);

@@ -17,7 +17,6 @@
 #include "platform/process.hpp"
 #include "support/board_toolchain.hpp"
 #include "support/temp_dir.hpp"
-#include "tooling/project_files.hpp"
 #include "util/log_cell.hpp"
 
 namespace oak {
@@ -25,19 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kProgram = R"(#![no_std]
-#![no_main]
-
-use board_rt::println;
-
-static GREETING: &str = "memory report";
-static mut COUNTS: [u32; 300] = [0; 300];
-static mut SEEDS: [u64; 40] = [0x5eed; 40];
-
-board_rt::entry!(start);
-
-fn start() -> ! {
-    let mut total = 0u64;
+const std::string kProgram = testing::board_program(R"(    let mut total = 0u64;
     for i in 0..300 {
         unsafe {
             core::ptr::write_volatile(core::ptr::addr_of_mut!(COUNTS[i]), i as u32);
@@ -46,9 +33,14 @@ fn start() -> ! {
         }
     }
     println!("{}: {}", GREETING, total);
-    board_rt::exit(0)
-}
-)";
+    board_rt::exit(0))",
+                                                    R"(use board_rt::println;
+
+static GREETING: &str = "memory report";
+static mut COUNTS: [u32; 300] = [0; 300];
+static mut SEEDS: [u64; 40] = [0x5eed; 40];
+
+)");
 
 std::string run_tool(const std::string& program, const std::vector<std::string>& args) {
   ProcessSpec spec;
@@ -121,14 +113,8 @@ std::vector<NmRow> nm_rows(const fs::path& elf, bool demangled) {
   return rows;
 }
 
-class BoardMemoryReport : public ::testing::Test {
+class BoardMemoryReport : public testing::BoardToolchainFixture {
  protected:
-  void SetUp() override {
-    std::string why;
-    chain_ = testing::board_toolchain(why);
-    if (!chain_) GTEST_SKIP() << why;
-    on_path_.emplace(*chain_);
-  }
   void TearDown() override {
     ::unsetenv("RUSTFLAGS");
   }
@@ -145,8 +131,6 @@ class BoardMemoryReport : public ::testing::Test {
     return outcome.result;
   }
 
-  std::optional<testing::BoardToolchain> chain_;
-  std::optional<testing::ToolchainFirstOnPath> on_path_;
   testing::TempDir dir_;
   LogCell log_;
 };
@@ -241,18 +225,10 @@ TEST_F(BoardMemoryReport, LargestSymbolsAndTheirNamesAreNmsInBothManglings) {
 }
 
 TEST_F(BoardMemoryReport, AStaticArrayTooLargeForRamShowsTheRegionOverflowed) {
-  const fs::path root = project("overflow", R"(#![no_std]
-#![no_main]
-
-static mut SAMPLES: [u8; 200 * 1024] = [0; 200 * 1024];
-
-board_rt::entry!(start);
-
-fn start() -> ! {
-    unsafe { core::ptr::write_volatile(core::ptr::addr_of_mut!(SAMPLES) as *mut u8, 1) };
-    board_rt::exit(0)
-}
-)");
+  const fs::path root =
+      project("overflow", testing::board_program("    unsafe { core::ptr::write_volatile(core::ptr::addr_of_mut!("
+                                                 "SAMPLES) as *mut u8, 1) };\n    board_rt::exit(0)",
+                                                 "static mut SAMPLES: [u8; 200 * 1024] = [0; 200 * 1024];\n\n"));
   const auto result = build(root);
   ASSERT_TRUE(result);
   ASSERT_FALSE(result->succeeded);

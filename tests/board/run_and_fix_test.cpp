@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,48 +23,43 @@ namespace oak {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::board_answer;
 using testing::ModelServer;
 using testing::read_file;
 using testing::write_file;
 
-constexpr const char* kBroken = R"(#![no_std]
-#![no_main]
+// The first round's program uses a value that is not there (on line 7);
+// the second prints and builds.
+const std::string kBroken = testing::printing_program("missing_value");
+const std::string kFixed = testing::printing_program("\"fixed\"");
 
-board_rt::entry!(start);
-
-fn start() -> ! {
-    board_rt::println!("{}", missing_value);
-    board_rt::exit(0)
-}
-)";
-
-constexpr const char* kFixed = R"(#![no_std]
-#![no_main]
-
-board_rt::entry!(start);
-
-fn start() -> ! {
-    board_rt::println!("fixed");
-    board_rt::exit(0)
-}
-)";
-
-std::string answer(const char* program) { return std::string("Here it is:\n```rust\n") + program + "```\n"; }
-
-class BoardRunAndFix : public ::testing::Test {
+class BoardRunAndFix : public testing::BoardToolchainFixture {
  protected:
   void SetUp() override {
-    std::string why;
-    chain_ = testing::board_toolchain(why);
-    if (!chain_) GTEST_SKIP() << why;
-    // The window runs cargo by name, as a user's does: the tool chain first.
-    if (const char* path = std::getenv("PATH")) old_path_ = path;
-    ::setenv("PATH", (chain_->bin.string() + ":" + old_path_).c_str(), 1);
+    BoardToolchainFixture::SetUp();
+    if (IsSkipped()) return;
     write_file(project_ / "Cargo.toml", testing::board_manifest("blinky", *chain_));
   }
-  void TearDown() override {
-    app_.reset();
-    if (chain_) ::setenv("PATH", old_path_.c_str(), 1);
+  void TearDown() override { app_.reset(); }
+
+  // The second build waits in a child of cargo's, so that Stop surely comes
+  // while it runs; the real cargo does the rest.
+  void slow_second_build() {
+    const fs::path bin = dir_ / "slow-bin";
+    write_file(bin / "cargo", "#!/bin/sh\n"
+                              "n=$(cat '" + (dir_ / "builds").string() + "' 2>/dev/null || echo 0); n=$((n+1))\n"
+                              "echo $n > '" + (dir_ / "builds").string() + "'\n"
+                              "if [ $n = 2 ]; then sleep 300 & echo $! > '" + sleeper_.string() + "'; wait; fi\n"
+                              "exec '" + chain_->cargo.string() + "' \"$@\"\n");
+    fs::permissions(bin / "cargo", fs::perms::owner_all);
+    put_first_on_path({bin});
+  }
+  // The child the second build waits in, once its id is written whole.
+  std::optional<pid_t> second_build_waiting() {
+    const bool written = testing::wait_until(
+        [&] { return fs::exists(sleeper_) && read_file(sleeper_).ends_with('\n'); }, std::chrono::seconds(300));
+    if (!written) return std::nullopt;
+    return std::stoi(read_file(sleeper_));
   }
 
   void run(const ModelServer& server, int max_fix_rounds = 3) {
@@ -95,17 +90,16 @@ class BoardRunAndFix : public ::testing::Test {
   // Everything request `i` sent, the program among it.
   std::string sent(const ModelServer& server, std::size_t i) { return server.requests().at(i)["body"].dump(); }
 
-  std::optional<testing::BoardToolchain> chain_;
   testing::TempDir dir_;
   fs::path project_ = dir_ / "blinky";
   fs::path main_rs_ = project_ / "src" / "main.rs";
-  std::string old_path_;
+  fs::path sleeper_ = dir_ / "sleeper";
   GuiContextHandle ctx_ = std::make_shared<GuiContext>();
   std::unique_ptr<MyApp> app_;
 };
 
 TEST_F(BoardRunAndFix, AnErrorGoesBackWithItsPlaceAndTheProgramAndTheFixBuilds) {
-  ModelServer server({.protocol = "openai", .answers = {answer(kBroken), answer(kFixed)}});
+  ModelServer server({.protocol = "openai", .answers = {board_answer(kBroken), board_answer(kFixed)}});
   run(server);
   finish();
   EXPECT_EQ(app_->status.get(), "✅ Builds after 2 rounds");
@@ -115,7 +109,7 @@ TEST_F(BoardRunAndFix, AnErrorGoesBackWithItsPlaceAndTheProgramAndTheFixBuilds) 
   EXPECT_NE(fix.find("missing_value"), std::string::npos) << fix;
   EXPECT_NE(fix.find("src/main.rs:7:"), std::string::npos) << fix;
   EXPECT_NE(sent(server, 1).find("missing_value"), std::string::npos) << "the program as built went with the errors";
-  EXPECT_NE(read_file(main_rs_).find("println!(\"fixed\")"), std::string::npos) << read_file(main_rs_);
+  EXPECT_NE(read_file(main_rs_).find("println!(\"{}\", \"fixed\")"), std::string::npos) << read_file(main_rs_);
   EXPECT_TRUE(fs::is_regular_file(project_ / "memory.x")) << "the round was saved with the board's files";
   const std::string log = app_->output.get();
   EXPECT_NE(log.find("🔁 Round 2 of 4: sending 1 error to the model"), std::string::npos) << log;
@@ -132,7 +126,7 @@ TEST_F(BoardRunAndFix, AnErrorGoesBackWithItsPlaceAndTheProgramAndTheFixBuilds) 
 }
 
 TEST_F(BoardRunAndFix, TheSameErrorsComingBackEndTheLoop) {
-  ModelServer server({.protocol = "openai", .answers = {answer(kBroken)}});
+  ModelServer server({.protocol = "openai", .answers = {board_answer(kBroken)}});
   run(server);
   finish();
   EXPECT_EQ(app_->status.get(), "❌ The same errors came back; stopped after round 2");
@@ -142,7 +136,7 @@ TEST_F(BoardRunAndFix, TheSameErrorsComingBackEndTheLoop) {
 }
 
 TEST_F(BoardRunAndFix, NoFixRoundsLeftSaysWhatTheFileHolds) {
-  ModelServer server({.protocol = "openai", .answers = {answer(kBroken)}});
+  ModelServer server({.protocol = "openai", .answers = {board_answer(kBroken)}});
   run(server, /*max_fix_rounds=*/0);
   finish();
   EXPECT_EQ(app_->status.get(), "❌ Still 1 error after 1 round; src/main.rs holds the last attempt");
@@ -150,26 +144,15 @@ TEST_F(BoardRunAndFix, NoFixRoundsLeftSaysWhatTheFileHolds) {
 }
 
 TEST_F(BoardRunAndFix, StopDuringTheSecondBuildEndsItsProcessGroupAndTakesThatRoundBack) {
-  // The second build waits in a child of cargo's, so that Stop surely comes
-  // while it runs; the real cargo does the rest.
-  const fs::path bin = dir_ / "slow-bin";
-  write_file(bin / "cargo", "#!/bin/sh\n"
-                            "n=$(cat '" + (dir_ / "builds").string() + "' 2>/dev/null || echo 0); n=$((n+1))\n"
-                            "echo $n > '" + (dir_ / "builds").string() + "'\n"
-                            "if [ $n = 2 ]; then sleep 300 & echo $! > '" + (dir_ / "sleeper").string() + "'; wait; fi\n"
-                            "exec '" + chain_->cargo.string() + "' \"$@\"\n");
-  fs::permissions(bin / "cargo", fs::perms::owner_all);
-  ::setenv("PATH", (bin.string() + ":" + chain_->bin.string() + ":" + old_path_).c_str(), 1);
-
-  ModelServer server({.protocol = "openai", .answers = {answer(kBroken), answer(kFixed)}});
+  slow_second_build();
+  ModelServer server({.protocol = "openai", .answers = {board_answer(kBroken), board_answer(kFixed)}});
   run(server);
-  ASSERT_TRUE(testing::wait_until([&] { return fs::exists(dir_ / "sleeper"); }, std::chrono::seconds(300)))
-      << app_->status.get();
-  const pid_t sleeper = std::stoi(read_file(dir_ / "sleeper"));
+  const std::optional<pid_t> sleeper = second_build_waiting();
+  ASSERT_TRUE(sleeper) << app_->status.get();
   stop_running_work(*app_);
   finish();
   EXPECT_EQ(app_->status.get(), "⏹ Stopped.");
-  EXPECT_TRUE(testing::wait_until([&] { return testing::process_gone(sleeper); })) << "cargo's group outlived Stop";
+  EXPECT_TRUE(testing::wait_until([&] { return testing::process_gone(*sleeper); })) << "cargo's group outlived Stop";
   EXPECT_NE(read_file(main_rs_).find("missing_value"), std::string::npos)
       << "the file holds the first round's code: " << read_file(main_rs_);
   EXPECT_EQ(server.requests().size(), 2u);
@@ -178,6 +161,31 @@ TEST_F(BoardRunAndFix, StopDuringTheSecondBuildEndsItsProcessGroupAndTakesThatRo
   ASSERT_FALSE(entries->empty());
   EXPECT_EQ(entries->back().prompt, "Fix: 1 error") << "the stopped round's code is kept, named by its prompt";
   EXPECT_NE(app_->output.get().find("holds round 1's code again"), std::string::npos) << app_->output.get();
+}
+
+// A clone's build (or anything else) may turn src/main.rs into a link to a
+// key while the round builds: taking the round back must not write there.
+TEST_F(BoardRunAndFix, StopWritesNothingBackThroughALinkOutOfTheProject) {
+  slow_second_build();
+  ModelServer server({.protocol = "openai", .answers = {board_answer(kBroken), board_answer(kFixed)}});
+  run(server);
+  ASSERT_TRUE(second_build_waiting()) << app_->status.get();
+  const fs::path key = dir_ / "id_ed25519";
+  write_file(key, "the user's key\n");
+  fs::remove(main_rs_);
+  fs::create_symlink(key, main_rs_);
+  stop_running_work(*app_);
+  finish();
+  EXPECT_EQ(read_file(key), "the user's key\n") << "the first round's code went through the link";
+  EXPECT_TRUE(fs::is_symlink(main_rs_));
+  const std::string why = "src/main.rs links outside the project (to " + fs::weakly_canonical(key).string() + ")";
+  EXPECT_EQ(app_->status.get(), "⏹ Stopped. ⚠️ " + why + "; nothing was written back");
+  const std::string log = app_->output.get();
+  EXPECT_NE(log.find(why), std::string::npos) << log;
+  EXPECT_EQ(log.find("holds round 1's code again"), std::string::npos) << "no take-back is claimed: " << log;
+  ASSERT_NE(app_->documents.active(), nullptr);
+  EXPECT_NE(app_->documents.active()->text.find("\"fixed\""), std::string::npos)
+      << "the tab is not told of a take-back that did not happen";
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <signal.h>
 
-#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -20,24 +19,12 @@
 #include "support/socat_pair.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait.hpp"
-#include "tooling/project_files.hpp"
 
 namespace oak {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr const char* kProgram = R"(#![no_std]
-#![no_main]
-
-board_rt::entry!(start);
-
-fn start() -> ! {
-    board_rt::println!("blinky");
-    board_rt::exit(0)
-}
-)";
 
 // What the linker put in loadable segments, as readelf reports them.
 std::uint64_t readelf_loaded_bytes(const fs::path& elf) {
@@ -57,23 +44,17 @@ std::uint64_t readelf_loaded_bytes(const fs::path& elf) {
   return total;
 }
 
-class BoardUpload : public ::testing::Test {
+class BoardUpload : public testing::BoardToolchainFixture {
  protected:
   void SetUp() override {
+    BoardToolchainFixture::SetUp();
+    if (IsSkipped()) return;
+    put_first_on_path({bin_.path()});
+    testing::write_board_project(dir_.path(), "blinky", testing::printing_program("\"blinky\""), *chain_);
     std::string why;
-    chain_ = testing::board_toolchain(why);
-    if (!chain_) GTEST_SKIP() << why;
-    if (const char* path = std::getenv("PATH")) old_path_ = path;
-    ::setenv("PATH", (bin_.path().string() + ":" + chain_->bin.string() + ":" + old_path_).c_str(), 1);
-    testing::write_file(project_ / "Cargo.toml", testing::board_manifest("blinky", *chain_));
-    fs::create_directories(project_ / "src");
-    tooling::regenerate_project_files(kProgram, project_ / "src" / "main.rs", "", "", LogCell());
     ASSERT_TRUE(pair_.start(why)) << why;
   }
-  void TearDown() override {
-    app_.reset();
-    if (chain_) ::setenv("PATH", old_path_.c_str(), 1);
-  }
+  void TearDown() override { app_.reset(); }
 
   void upload(Settings settings) {
     settings.serial_port = pair_.a().string();
@@ -86,12 +67,10 @@ class BoardUpload : public ::testing::Test {
 
   fs::path elf() const { return project_ / "target" / board::kBoardTarget / "release" / "blinky"; }
 
-  std::optional<testing::BoardToolchain> chain_;
   testing::TempDir dir_;
   testing::TempDir bin_;
   fs::path project_ = dir_ / "blinky";
   testing::SocatPair pair_{dir_.path()};
-  std::string old_path_;
   GuiContextHandle ctx_ = std::make_shared<GuiContext>();
   std::unique_ptr<MyApp> app_;
 };

@@ -1,12 +1,13 @@
-# Shared by the whole-program tests of Run & Fix on real builds for the
-# board: a board project on the stand-in runtime, scripted answers, cargo
-# behind a wrapper that notes each build's exit status, and the window
-# started with a prompt sent by Ctrl+Enter. Source after lib.sh and
-# begin_test; uses $work.
+# Shared by the whole-program tests on real builds for the board: the board
+# tool chain of the tests, a board project on the stand-in runtime and its
+# programs, and for Run & Fix scripted answers, cargo behind a wrapper that
+# notes each build's exit status, and the window started with a prompt sent
+# by Ctrl+Enter. Source after lib.sh and begin_test; uses $work.
 
-toolchain=${BOARD_TOOLCHAIN:?BOARD_TOOLCHAIN must name the board tool chain folder}
+toolchain=$(realpath -m "${BOARD_TOOLCHAIN:?BOARD_TOOLCHAIN must name the board tool chain folder}")
 [[ -x "$toolchain/bin/cargo" ]] || fail "the board tool chain is not built in $toolchain"
 runtime=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../fixtures/board_rt")
+templates=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../assets/templates")
 
 # private_board_home: a home, settings and state of the test's own.
 private_board_home() {
@@ -15,13 +16,18 @@ private_board_home() {
   mkdir -p "$HOME" "$work/bin"
 }
 
-# new_project FOLDER: a board project that takes the stand-in runtime (its
-# own manifest, which the loop's saves leave alone).
+# new_project FOLDER [BODY]: a board project named after FOLDER whose own
+# manifest takes the stand-in runtime (the loop's saves leave it alone).
+# With BODY, also what a save of its src/main.rs leaves beside it: the
+# board's files from the editor's templates and the program
+# `board_program BODY`.
 new_project() {
+  local name
+  name=$(basename "$1")
   mkdir -p "$1/src"
   cat >"$1/Cargo.toml" <<MANIFEST
 [package]
-name = "blinky"
+name = "$name"
 version = "0.1.0"
 edition = "2021"
 
@@ -29,15 +35,27 @@ edition = "2021"
 board_rt = { path = "$runtime" }
 
 [[bin]]
-name = "blinky"
+name = "$name"
 test = false
 bench = false
 MANIFEST
+  (($# >= 2)) || return 0
+  mkdir -p "$1/.cargo"
+  cp "$templates/memory.x" "$templates/build.rs" "$1/"
+  cp "$templates/cargo-config.toml" "$1/.cargo/config.toml"
+  board_program "$2" >"$1/src/main.rs"
+}
+
+# board_program BODY: a program on the stand-in runtime whose start function
+# runs BODY (indented lines ending in a call that never returns).
+board_program() {
+  printf '#![no_std]\n#![no_main]\n\nboard_rt::entry!(start);\n\nfn start() -> ! {\n%s\n}\n' "$1"
 }
 
 # program EXPRESSION: a firmware that prints EXPRESSION over the UART.
 program() {
-  printf '#![no_std]\n#![no_main]\n\nboard_rt::entry!(start);\n\nfn start() -> ! {\n    board_rt::println!("%s", %s);\n    board_rt::exit(0)\n}\n' "{}" "$1"
+  board_program "    board_rt::println!(\"{}\", $1);
+    board_rt::exit(0)"
 }
 
 # answer FILE EXPRESSION: a model's answer holding program EXPRESSION.

@@ -8,38 +8,10 @@
 source "$(dirname "$0")/lib.sh"
 begin_test "$@"
 
-toolchain=$(realpath "${BOARD_TOOLCHAIN:?BOARD_TOOLCHAIN must name the board tool chain folder}")
-[[ -x "$toolchain/bin/cargo" ]] || fail "the board tool chain is not built in $toolchain"
+source "$(dirname "$0")/board_lib.sh"
 command -v qemu-system-riscv64 >/dev/null || fail "QEMU is not installed (scripts/setup.sh installs it)"
-runtime=$(realpath "$(dirname "$0")/../fixtures/board_rt")
-templates=$(realpath "$(dirname "$0")/../../assets/templates")
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY OAKBENCH_EMULATOR_COMMAND
-mkdir -p "$HOME"
-
-# A board project as a save leaves it, on the stand-in runtime; $2 is the
-# body of its start function.
-new_project() {
-  mkdir -p "$1/src" "$1/.cargo"
-  cat >"$1/Cargo.toml" <<TOML
-[package]
-name = "$(basename "$1")"
-version = "0.1.0"
-edition = "2021"
-
-[dependencies]
-board_rt = { path = "$runtime" }
-
-[[bin]]
-name = "$(basename "$1")"
-test = false
-bench = false
-TOML
-  cp "$templates/memory.x" "$1/memory.x"
-  cp "$templates/build.rs" "$1/build.rs"
-  cp "$templates/cargo-config.toml" "$1/.cargo/config.toml"
-  printf '#![no_std]\n#![no_main]\n\nboard_rt::entry!(start);\n\nfn start() -> ! {\n%s\n}\n' "$2" >"$1/src/main.rs"
-}
+private_board_home
+unset OAKBENCH_EMULATOR_COMMAND
 
 # Positions in the 1280x800 window: the "▶ Run" menu, its "🧪 Run in
 # Emulator" and "⏹ Stop", and the Serial view's "💾 Save", which the run
@@ -49,7 +21,7 @@ run_in_emulator=(215 222)
 stop_item=(175 84)
 save_button=(620 636)
 
-run_app() {
+emulate() {
   PATH="$toolchain/bin:/usr/bin:/bin" "$OAKBENCH" "$1" >"$work/stdout" 2>"$work/stderr" &
   app_pid=$!
   window_up "$work"
@@ -83,7 +55,7 @@ new_project "$project" '    let mut sum = 0u32;
     }
     board_rt::println!("emulated: sum is {}", sum);
     board_rt::exit(0)'
-run_app "$project"
+emulate "$project"
 until_saved "$project" "✅ The program ended (exit 0)" 20 ||
   fail "the run did not end well: $(cat "$project/serial.log" 2>/dev/null)"
 grep -qxF "emulated: sum is 55" "$project/serial.log" || fail "the program's line is missing: $(cat "$project/serial.log")"
@@ -95,7 +67,7 @@ project="$work/forever"
 new_project "$project" '    board_rt::println!("looping for ever");
     loop {}'
 elf="$project/target/riscv64imac-unknown-none-elf/debug/forever"
-run_app "$project"
+emulate "$project"
 until_saved "$project" "looping for ever" 60 || fail "the looping program did not print: $(cat "$project/serial.log" 2>/dev/null)"
 pgrep -f "$elf" >/dev/null || fail "no QEMU runs $elf"
 screenshot emulator_2_running

@@ -7,22 +7,12 @@
 source "$(dirname "$0")/lib.sh"
 begin_test "$@"
 
-toolchain=${BOARD_TOOLCHAIN:?BOARD_TOOLCHAIN must name the board tool chain folder}
-[[ -x "$toolchain/bin/cargo" ]] || fail "the board tool chain is not built in $toolchain"
+source "$(dirname "$0")/board_lib.sh"
 command -v socat >/dev/null || fail "socat is not installed (scripts/setup.sh installs it)"
-templates=$(realpath "$(dirname "$0")/../../assets/templates")
-runtime=$(realpath "$(dirname "$0")/../fixtures/board_rt")
-private_project "$work"
-unset CARGO_HOME
-mkdir -p "$work/bin" "$project/.cargo"
-
-# A board project with the board's files beside a manifest that takes the
-# stand-in runtime.
-printf '[package]\nname = "blinky"\nversion = "0.1.0"\nedition = "2021"\n\n[dependencies]\nboard_rt = { path = "%s" }\n\n[[bin]]\nname = "blinky"\ntest = false\nbench = false\n' \
-  "$runtime" >"$project/Cargo.toml"
-cp "$templates/cargo-config.toml" "$project/.cargo/config.toml"
-cp "$templates/memory.x" "$templates/build.rs" "$project/"
-printf '#![no_std]\n#![no_main]\n\nboard_rt::entry!(start);\n\nfn start() -> ! {\n    board_rt::println!("blinky");\n    board_rt::exit(0)\n}\n' >"$main_rs"
+private_board_home
+project="$work/blinky"
+new_project "$project" '    board_rt::println!("blinky");
+    board_rt::exit(0)'
 
 socat pty,raw,echo=0,link="$work/a" pty,raw,echo=0,link="$work/b" &
 socat_pid=$!

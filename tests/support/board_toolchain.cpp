@@ -53,20 +53,54 @@ std::string board_manifest(std::string_view name, const BoardToolchain& chain) {
   return text;
 }
 
+std::string board_program(std::string_view body, std::string_view items) {
+  std::string text = "#![no_std]\n#![no_main]\n\n";
+  text += items;
+  text += "board_rt::entry!(start);\n\nfn start() -> ! {\n";
+  text += body;
+  text += "\n}\n";
+  return text;
+}
+
+std::string printing_program(std::string_view expression) {
+  return board_program("    board_rt::println!(\"{}\", " + std::string(expression) + ");\n    board_rt::exit(0)");
+}
+
+std::string board_answer(std::string_view program) {
+  return "Here it is:\n```rust\n" + std::string(program) + "```\n";
+}
+
 fs::path write_board_project(const fs::path& dir, const std::string& name, const std::string& main_rs,
                              const BoardToolchain& chain) {
   const fs::path root = dir / name;
   write_file(root / "Cargo.toml", board_manifest(name, chain));
   fs::create_directories(root / "src");
-  (void)tooling::regenerate_project_files(main_rs, root / "src" / "main.rs", "", "", LogCell());
+  const auto written = tooling::regenerate_project_files(main_rs, root / "src" / "main.rs", "", "", LogCell());
+  EXPECT_EQ(written.root, root);
+  EXPECT_FALSE(written.new_manifest) << "the save left the project's own manifest alone";
   return root;
 }
 
-ToolchainFirstOnPath::ToolchainFirstOnPath(const BoardToolchain& chain) {
+ToolchainFirstOnPath::ToolchainFirstOnPath(const BoardToolchain& chain, const std::vector<fs::path>& before) {
   if (const char* path = std::getenv("PATH")) old_path_ = path;
-  ::setenv("PATH", (chain.bin.string() + ":" + old_path_).c_str(), 1);
+  std::string value;
+  for (const fs::path& folder : before) value += folder.string() + ":";
+  value += chain.bin.string() + ":" + old_path_;
+  ::setenv("PATH", value.c_str(), 1);
 }
 
 ToolchainFirstOnPath::~ToolchainFirstOnPath() { ::setenv("PATH", old_path_.c_str(), 1); }
+
+void BoardToolchainFixture::SetUp() {
+  std::string why;
+  chain_ = board_toolchain(why);
+  if (!chain_) GTEST_SKIP() << why;
+  on_path_.emplace(*chain_);
+}
+
+void BoardToolchainFixture::put_first_on_path(const std::vector<fs::path>& folders) {
+  on_path_.reset();
+  on_path_.emplace(*chain_, folders);
+}
 
 }  // namespace oak::testing
