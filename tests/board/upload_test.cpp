@@ -26,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+const std::string kProgram = testing::printing_program("\"blinky\"");
+
 // What the linker put in loadable segments, as readelf reports them.
 std::uint64_t readelf_loaded_bytes(const fs::path& elf) {
   ProcessSpec spec;
@@ -50,7 +52,7 @@ class BoardUpload : public testing::BoardToolchainFixture {
     BoardToolchainFixture::SetUp();
     if (IsSkipped()) return;
     put_first_on_path({bin_.path()});
-    testing::write_board_project(dir_.path(), "blinky", testing::printing_program("\"blinky\""), *chain_);
+    testing::write_board_project(dir_.path(), "blinky", kProgram, *chain_);
     std::string why;
     ASSERT_TRUE(pair_.start(why)) << why;
   }
@@ -154,7 +156,6 @@ TEST_F(BoardUpload, WithoutAFlashCommandTheStartScriptIsToldTheProgram) {
   EXPECT_EQ(app_->status.get().rfind("✅ Started the start script with blinky (", 0), 0u) << app_->status.get();
 }
 
-
 // Upload's build is a build like any other: its errors are in Problems and
 // nothing is flashed; a program that builds gets its memory report.
 TEST_F(BoardUpload, TheBuildsErrorsReachProblemsAndAProgramThatBuildsItsMemoryReport) {
@@ -163,16 +164,8 @@ TEST_F(BoardUpload, TheBuildsErrorsReachProblemsAndAProgramThatBuildsItsMemoryRe
   testing::write_script(flash, "touch " + testing::sh_quote(ran.string()) + "\n");
   Settings settings;
   settings.flash_command = {flash.string(), "{elf}"};
-  testing::write_file(project_ / "src" / "main.rs", R"(#![no_std]
-#![no_main]
-
-board_rt::entry!(start);
-
-fn start() -> ! {
-    let count: u32 = "three";
-    board_rt::exit(count as u16)
-}
-)");
+  testing::write_file(project_ / "src" / "main.rs",
+                      testing::board_program("    let count: u32 = \"three\";\n    board_rt::exit(count as u16)"));
   upload(settings);
   EXPECT_EQ(app_->status.get(), "❌ Upload stopped: the build failed");
   EXPECT_FALSE(fs::exists(ran));
@@ -183,7 +176,7 @@ fn start() -> ! {
   EXPECT_EQ(failed->report.diagnostics.front().line, 7);
   EXPECT_EQ(app_->board.memory.report(), nullptr);
 
-  tooling::regenerate_project_files(kProgram, project_ / "src" / "main.rs", "", "", LogCell());
+  testing::write_board_project(dir_.path(), "blinky", kProgram, *chain_);
   upload(settings);
   EXPECT_TRUE(fs::exists(ran)) << app_->output.get();
   ASSERT_NE(app_->build.problems.result(), nullptr);
