@@ -9,11 +9,12 @@ toolchain=$(realpath -m "${BOARD_TOOLCHAIN:?BOARD_TOOLCHAIN must name the board 
 runtime=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../fixtures/board_rt")
 templates=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../assets/templates")
 
-# private_board_home: a home, settings and state of the test's own.
+# private_board_home: a home, settings and state of the test's own, cargo's
+# home in it, and $work/bin for the test's own programs.
 private_board_home() {
-  export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-  unset OAKBENCH_SETTINGS_FILE OAKBENCH_API_KEY CARGO_HOME
-  mkdir -p "$HOME" "$work/bin"
+  private_home "$work"
+  unset CARGO_HOME
+  mkdir -p "$work/bin"
 }
 
 # new_project FOLDER [BODY]: a board project named after FOLDER whose own
