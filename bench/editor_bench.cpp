@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/headless_imgui.hpp"
+#include "support/headless_window.hpp"
 #include "support/rust_source.hpp"
 
 #include "app/my_app.hpp"
@@ -31,19 +32,10 @@ using oak::bench::rust_file;
 // A whole frame of the window with the file open in the active tab and
 // nothing happening.
 void BM_IdleFrame_10kLineFile(benchmark::State& state) {
-  HeadlessContext h;
-  oak::MyApp app;
-  app.documents.open_tabs.push_back({"/project/src/main.rs", rust_file(10000)});
-  app.documents.active_tab = 0;
-  oak::ui::configure_fonts(ImGui::GetIO());
-  const auto gui = std::make_shared<oak::GuiContext>();
-  const oak::FrameHandle frame{build_atlas};
-  app.update(gui, frame);
-  app.update(gui, frame);
-  for (auto _ : state) {
-    app.update(gui, frame);
-    benchmark::DoNotOptimize(ImGui::GetDrawData());
-  }
+  oak::bench::HeadlessWindow w;
+  w.open("/project/src/main.rs", rust_file(10000));
+  w.draw(2);
+  for (auto _ : state) w.draw();
 }
 BENCHMARK(BM_IdleFrame_10kLineFile)->Unit(benchmark::kMicrosecond);
 

@@ -9,38 +9,24 @@
 #include <string>
 
 #include "support/headless_imgui.hpp"
+#include "support/headless_window.hpp"
 #include "support/rust_source.hpp"
 
 #include "app/my_app.hpp"
 #include "editor/editor_model.hpp"
 #include "editor/find_session.hpp"
 #include "editor/tab_editor.hpp"
-#include "ui/fonts.hpp"
 
 namespace {
 
-using oak::bench::HeadlessContext;
-using oak::bench::build_atlas;
 using oak::bench::rust_file;
 
-struct WindowWithFindBar {
-  HeadlessContext h;
-  oak::MyApp app;
-  const std::shared_ptr<oak::GuiContext> gui = std::make_shared<oak::GuiContext>();
-  const oak::FrameHandle frame{build_atlas};
-
+struct WindowWithFindBar : oak::bench::HeadlessWindow {
   explicit WindowWithFindBar(const char* query) {
-    app.documents.open_tabs.push_back({"/project/src/main.rs", rust_file(10000)});
-    app.documents.active_tab = 0;
-    oak::ui::configure_fonts(ImGui::GetIO());
+    open("/project/src/main.rs", rust_file(10000));
     app.documents.find_bar.request = oak::editor::FindSession::Request::find;
     app.documents.find_bar.query = query;
-    draw();
-    draw();
-  }
-  void draw() {
-    app.update(gui, frame);
-    benchmark::DoNotOptimize(ImGui::GetDrawData());
+    draw(2);
   }
   std::size_t matches() { return app.documents.editors.for_tab(app.documents.open_tabs[0]).find_matches.matches().size(); }
 };

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/headless_imgui.hpp"
+#include "support/headless_window.hpp"
 #include "support/rust_source.hpp"
 
 #include "app/my_app.hpp"
@@ -17,12 +18,9 @@
 #include "lsp/framing.hpp"
 #include "lsp/message.hpp"
 #include "lsp/server.hpp"
-#include "ui/fonts.hpp"
 
 namespace {
 
-using oak::bench::HeadlessContext;
-using oak::bench::build_atlas;
 using oak::bench::rust_file;
 
 oak::ProcessCommand scripted(std::vector<std::string> args) {
@@ -32,23 +30,18 @@ oak::ProcessCommand scripted(std::vector<std::string> args) {
 // Arg 0: no server; 1: the flooding server attached to the tab.
 void BM_KeyToPixels_10kLineFile(benchmark::State& state) {
   const bool with_server = state.range(0) == 1;
-  HeadlessContext h;
-  oak::MyApp app;
+  oak::bench::HeadlessWindow w;
+  oak::MyApp& app = w.app;
   if (with_server)
     app.language_servers.set_command(oak::lsp::Language::rust, scripted({"--flood"}));
   else
     app.language_servers.configure({.enabled = false});
-  app.documents.open_tabs.push_back({"/tmp/oakbench_lsp_bench/src/main.rs", rust_file(10000)});
-  app.documents.active_tab = 0;
-  oak::ui::configure_fonts(ImGui::GetIO());
-  const auto gui = std::make_shared<oak::GuiContext>();
-  const oak::FrameHandle frame{build_atlas};
-  app.update(gui, frame);
-  app.update(gui, frame);
+  w.open("/tmp/oakbench_lsp_bench/src/main.rs", rust_file(10000));
+  w.draw(2);
   if (with_server) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (app.language_servers.progress().empty() && std::chrono::steady_clock::now() < deadline) {
-      app.update(gui, frame);
+      w.draw();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (app.language_servers.progress().empty()) state.SkipWithError("the server never got busy");
@@ -57,8 +50,7 @@ void BM_KeyToPixels_10kLineFile(benchmark::State& state) {
   ed.model.set_caret(ed.model.offset_at(5000, 4), false);
   for (auto _ : state) {
     ed.model.type_text("x");
-    app.update(gui, frame);
-    benchmark::DoNotOptimize(ImGui::GetDrawData());
+    w.draw();
   }
 }
 BENCHMARK(BM_KeyToPixels_10kLineFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

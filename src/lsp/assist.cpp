@@ -45,6 +45,16 @@ Place place_at(const std::filesystem::path& path, std::string_view text, std::si
 
 std::string error_text(const Error& e) { return e.message.empty() ? std::string("no answer") : e.message; }
 
+// Where `offset` is in the server's terms, the tab's latest text sent
+// first; none, and the status says why, when no server has the file.
+std::optional<Position> asked_position(Client& client, const Tab& tab, std::size_t offset,
+                                       const AssistServices& services) {
+  client.update_document(tab.path, tab.text);
+  const auto position = client.position(tab.path, offset);
+  if (!position && services.set_status) services.set_status("⚠️ No language server for this file");
+  return position;
+}
+
 std::string triggers(JsonView capabilities, const char* provider) {
   std::string out;
   for (const JsonView t : capabilities[provider]["triggerCharacters"])
@@ -259,12 +269,8 @@ void Assist::hover_at(Client& client, const Tab& tab, std::optional<std::size_t>
 
 void Assist::go_to_definition(Client& client, const Tab& tab, std::size_t offset, const AssistServices& services) {
   drop(pending_->definition, client);
-  client.update_document(tab.path, tab.text);
-  const auto position = client.position(tab.path, offset);
-  if (!position) {
-    if (services.set_status) services.set_status("⚠️ No language server for this file");
-    return;
-  }
+  const auto position = asked_position(client, tab, offset, services);
+  if (!position) return;
   const Place here = place_at(tab.path, tab.text, offset);
   const Encoding encoding = encoding_for(client, tab.path);
   pending_->definition = client.request(
@@ -306,12 +312,8 @@ void Assist::go_back(const AssistServices& services) {
 
 void Assist::find_references(Client& client, const Tab& tab, std::size_t offset, const AssistServices& services) {
   drop(pending_->references, client);
-  client.update_document(tab.path, tab.text);
-  const auto position = client.position(tab.path, offset);
-  if (!position) {
-    if (services.set_status) services.set_status("⚠️ No language server for this file");
-    return;
-  }
+  const auto position = asked_position(client, tab, offset, services);
+  if (!position) return;
   const auto [begin, end] = word_around(tab.text, offset);
   const std::string symbol = tab.text.substr(begin, end - begin);
   const Encoding encoding = encoding_for(client, tab.path);
@@ -346,12 +348,8 @@ void Assist::commit_rename(Client& client, const Tab& tab, const AssistServices&
   rename_ = {};
   if (r.name.empty() || r.name == r.old_name || r.path != tab.path) return;
   drop(pending_->rename, client);
-  client.update_document(tab.path, tab.text);
-  const auto position = client.position(tab.path, r.offset);
-  if (!position) {
-    if (services.set_status) services.set_status("⚠️ No language server for this file");
-    return;
-  }
+  const auto position = asked_position(client, tab, r.offset, services);
+  if (!position) return;
   const Encoding encoding = encoding_for(client, tab.path);
   pending_->rename = client.request(
       tab.path, "textDocument/rename",

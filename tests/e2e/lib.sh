@@ -169,6 +169,30 @@ step() {
   sleep 0.5
 }
 
+# host_project DIR [MAIN_RS]: a host crate named "host" in DIR (no target
+# set), with MAIN_RS as src/main.rs when given.
+host_project() {
+  mkdir -p "$1/src"
+  printf '[package]\nname = "host"\nversion = "0.1.0"\nedition = "2021"\n' >"$1/Cargo.toml"
+  if (($# > 1)); then printf '%s' "$2" >"$1/src/main.rs"; fi
+}
+
+# mark_and_undo TEXT FILE PATTERN WHAT: where the caret is, TEXT is typed
+# and saved; FILE must then match PATTERN (else the test fails, saying
+# WHAT). Ctrl+Z and a save must put FILE back byte for byte. Shows where a
+# key or click left the caret, through what the editor writes.
+mark_and_undo() {
+  local text=$1 file=$2 pattern=$3 what=$4 before
+  before=$(cat "$file")
+  step type "$text"
+  step key ctrl+s
+  wait_for 10 grep -q "$pattern" "$file" || fail "$what: $(cat "$file")"
+  step key ctrl+z
+  step key ctrl+s
+  put_back() { [[ "$(cat "$file")" == "$before" ]]; }
+  wait_for 10 put_back || fail "$file was not put back: $(cat "$file")"
+}
+
 # window_up WORK: waits for the OAKBENCH window and its first drawn frame;
 # the program's standard error is WORK/stderr.
 window_up() {

@@ -12,7 +12,7 @@ private_project "$work"
 mkdir -p "$work/bin" "$work/before"
 if [[ -n "$real_rustfmt" ]]; then ln -s "$real_rustfmt" "$work/bin/rustfmt"; fi
 
-printf '[package]\nname = "host"\nversion = "0.1.0"\nedition = "2021"\n' >"$project/Cargo.toml"
+host_project "$project"
 printf '# host\n\nMy own notes about this project.\n' >"$project/README.md"
 printf 'fn main() {\n    println!("cargo:rerun-if-changed=build.rs");\n}\n' >"$project/build.rs"
 mkdir -p "$project/.cargo"

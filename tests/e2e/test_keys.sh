@@ -10,10 +10,9 @@ begin_test "$@"
 found_or_skip real_cargo cargo
 keep_rust_toolchain
 private_home "$work"
-mkdir -p "$work/bin" "$work/host/src"
+mkdir -p "$work/bin"
 host="$work/host"
-printf '[package]\nname = "host"\nversion = "0.1.0"\nedition = "2021"\n' >"$host/Cargo.toml"
-printf 'fn main() {\n    println!("built and run by a key");\n}\n' >"$host/src/main.rs"
+host_project "$host" $'fn main() {\n    println!("built and run by a key");\n}\n'
 
 # The real cargo, behind a wrapper that keeps each run's arguments and
 # output and says when it has finished.

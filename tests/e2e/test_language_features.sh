@@ -23,32 +23,15 @@ sleep 5
 step click $call_x $call_y
 step key F12
 sleep 2
-step type "X"
-step key ctrl+s
-wait_for 10 grep -q '^int Xhelper(int value)' "$c/lib/helper.c" ||
-  fail "F12 did not put the caret on the definition in helper.c: $(cat "$c/lib/helper.c")"
-step key ctrl+z
-step key ctrl+s
-wait_for 10 grep -q '^int helper(int value)' "$c/lib/helper.c" || fail "helper.c was not put back"
+mark_and_undo X "$c/lib/helper.c" '^int Xhelper(int value)' "F12 did not put the caret on the definition in helper.c"
 # Ctrl+click on the call goes there too (helper.c's tab comes forward).
 step key alt+Left
 step ctrlclick $call_x $call_y
 sleep 2
-step type "Z"
-step key ctrl+s
-wait_for 10 grep -q '^int Zhelper(int value)' "$c/lib/helper.c" ||
-  fail "Ctrl+click did not go to the definition: $(cat "$c/lib/helper.c")"
-step key ctrl+z
-step key ctrl+s
-wait_for 10 grep -q '^int helper(int value)' "$c/lib/helper.c" || fail "helper.c was not put back"
+mark_and_undo Z "$c/lib/helper.c" '^int Zhelper(int value)' "Ctrl+click did not go to the definition"
 # Alt+Left: back in main.c where the definition was asked for.
 step key alt+Left
-step type "Y"
-step key ctrl+s
-wait_for 10 grep -q 'twice = Yhelper(21);' "$c/app/main.c" ||
-  fail "Alt+Left did not come back to the call: $(cat "$c/app/main.c")"
-step key ctrl+z
-step key ctrl+s
+mark_and_undo Y "$c/app/main.c" 'twice = Yhelper(21);' "Alt+Left did not come back to the call"
 # helper.c's tab goes (Ctrl+Tab shows it, Ctrl+W closes it).
 step key ctrl+Tab
 step key ctrl+w

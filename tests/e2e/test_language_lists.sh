@@ -77,19 +77,11 @@ rows_shown() {
 }
 wait_for 10 rows_shown || fail "Shift+F12 listed no references"
 screenshot lsp_references_rows
-unmarked() { ! grep -q Rhelper "$1"; }
-# mark_at ROW FILE EXPECTED: a click on row ROW (from 1), then "R" typed
-# where the caret went is saved into FILE, whose line must then match
-# EXPECTED; Ctrl+Z and a save put the file back.
+# mark_at ROW FILE EXPECTED: a click on row ROW (from 1) puts the caret
+# where "R" typed there makes FILE's line match EXPECTED.
 mark_at() {
-  local row=$1 file=$2 expected=$3
-  step click 300 $((618 + 22 * row))
-  step type "R"
-  step key ctrl+s
-  wait_for 10 grep -q "$expected" "$file" || fail "row $row did not open $file at the reference: $(cat "$file")"
-  step key ctrl+z
-  step key ctrl+s
-  wait_for 10 unmarked "$file" || fail "$file was not put back: $(cat "$file")"
+  step click 300 $((618 + 22 * $1))
+  mark_and_undo R "$2" "$3" "row $1 did not open $2 at the reference"
 }
 mark_at 3 "$c/lib/helper.c" '^int Rhelper(int value) {'
 screenshot lsp_reference_opened

@@ -11,13 +11,13 @@ begin_test "$@"
 found_or_skip real_cargo cargo
 keep_rust_toolchain
 private_home "$work"
-mkdir -p "$work/bin" "$work/host/src"
+mkdir -p "$work/bin"
 
 # A host project (no target set). The error sits on line 39, below the first
 # screen of the editor, so opening it must scroll.
 host="$work/host"
 main_rs="$host/src/main.rs"
-printf '[package]\nname = "host"\nversion = "0.1.0"\nedition = "2021"\n' >"$host/Cargo.toml"
+host_project "$host"
 {
   for n in $(seq 1 36); do echo "// Line $n keeps the error below the first screen."; done
   printf 'fn main() {\n    let base = 40;\n    let total = base + missing_value;\n    println!("{total}");\n}\n'

@@ -123,10 +123,7 @@ fi
 # its own): Build & Run finds its manifest from the working folder. The
 # program leaves a mark so the test knows it ran.
 host="$work/host"
-mkdir -p "$host/src"
-printf '[package]\nname = "host"\nversion = "0.1.0"\nedition = "2021"\n' >"$host/Cargo.toml"
-printf 'fn main() {\n    std::fs::write("ran.txt", "yes").unwrap();\n    println!("Hello from the real cargo");\n}\n' \
-  >"$host/src/main.rs"
+host_project "$host" $'fn main() {\n    std::fs::write("ran.txt", "yes").unwrap();\n    println!("Hello from the real cargo");\n}\n'
 cd "$host"
 PATH="$(dirname "$real_cargo"):/usr/bin:/bin" CARGO_TARGET_DIR="$work/target" XDG_STATE_HOME="$work/host-state" \
   "$OAKBENCH" >"$work/stdout" 2>"$work/stderr" &
