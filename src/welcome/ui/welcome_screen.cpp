@@ -58,8 +58,9 @@ void server_lines(const WelcomeState& state, const Settings& settings) {
   if (!server.fix.empty()) weak_wrapped(server.fix);
 }
 
-// One line per item, its detail cut at the panel's edge (the whole of it on
-// hover), and after an item that is not ready the command that mends it.
+// One line per item, wrapped at the panel's edge (a tool's own error is the
+// newcomer's best clue, so none of it is cut), and after an item that is not
+// ready the command that mends it.
 void setup_lines(const WelcomeState& state) {
   if (!state.report) {
     weak_wrapped(state.checking() ? "Checking the tool chain…" : "Not checked yet: Help → 🩺 Check Setup");
@@ -68,11 +69,8 @@ void setup_lines(const WelcomeState& state) {
   int index = 0;
   for (const CheckItem& item : state.report->tools) {
     const std::string line = (item.ok ? "✅ " : "⚠️ ") + item.name + ": " + item.detail;
-    oak::ui::want_glyphs(line, ImGui::GetFont());
-    label(line.c_str());
-    const float width = ImGui::CalcTextSize(line.c_str()).x;
-    if (ImGui::IsItemHovered() && width > ImGui::GetContentRegionAvail().x) ImGui::SetTooltip("%s", line.c_str());
-    if (!item.fix.empty()) fix_line(item.fix, index, width);
+    wrapped(line);
+    if (!item.fix.empty()) fix_line(item.fix, index, ImGui::CalcTextSize(line.c_str()).x);
     ++index;
   }
   if (state.checking()) weak_wrapped("Checking again…");
